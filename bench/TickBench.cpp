@@ -288,10 +288,14 @@ void BM_SimulationStepContact(benchmark::State& state) {
     SimulationStep(state, true);
 }
 // The extra units made: each count adds to the units of the one before.
+// TICKBENCH_FRAMES sets the frames each count runs (600 unless set), for the
+// valgrind scripts, under which 600 frames of 2,000 units take most of an hour.
 void UnitCounts(benchmark::internal::Benchmark* bench) {
     for (int units : {250, 500, 1000, 2000})
         bench->Arg(units);
-    bench->Iterations(600)->Unit(benchmark::kMillisecond);
+    const char* frames = std::getenv("TICKBENCH_FRAMES");
+    const int count = frames ? std::atoi(frames) : 0;
+    bench->Iterations(count > 0 ? count : 600)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_SimulationStep)->Apply(UnitCounts);
 // Both sides placed together: their searches for targets and their spotting

@@ -83,62 +83,62 @@ namespace BLStates {
 
 // ---- Conditions ----
 
-bool Need_Placing::update() {
+bool Need_Placing::Holds(BLUnit* owner) {
     static bool reported = false;
-    BLBuildingUnit* building = AsBuilding(m_pOwner);
+    BLBuildingUnit* building = AsBuilding(owner);
     if (!building) {
-        if (m_pOwner)
-            ReportNotBuilding(
-                m_pOwner, "ID105706062008: Need_Placing::update - unit m_id=%s class=%s", reported);
+        if (owner)
+            ReportNotBuilding(owner, "ID105706062008: Need_Placing::update - unit m_id=%s class=%s",
+                              reported);
         return false;
     }
     return building->m_bFollowsCursor;
 }
 
-bool EndPlacing::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::Placing;
+bool EndPlacing::Holds(BLUnit* owner) {
+    return owner && owner->m_iUnitState != BLUnitState::Placing;
 }
 
-bool Need_BAppear::update() {
+bool Need_BAppear::Holds(BLUnit* owner) {
     static bool reported = false;
-    BLBuildingUnit* building = AsBuilding(m_pOwner);
+    BLBuildingUnit* building = AsBuilding(owner);
     if (!building) {
-        if (m_pOwner)
-            ReportNotBuilding(
-                m_pOwner, "ID114206062008: Need_BAppear::update - unit m_id=%s class=%s", reported);
+        if (owner)
+            ReportNotBuilding(owner, "ID114206062008: Need_BAppear::update - unit m_id=%s class=%s",
+                              reported);
         return false;
     }
     return building->m_bPlacedByOrder && CanPayFor(building);
 }
 
-bool End_BAppear::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::BAppear;
+bool End_BAppear::Holds(BLUnit* owner) {
+    return owner && owner->m_iUnitState != BLUnitState::BAppear;
 }
 
-bool Need_BWork::update() {
-    BLBuildingUnit* building = AsBuilding(m_pOwner);
+bool Need_BWork::Holds(BLUnit* owner) {
+    BLBuildingUnit* building = AsBuilding(owner);
     return building &&
            (!building->m_BuildingTasks.empty() || building->m_iUnitState == BLUnitState::BWork);
 }
 
-bool End_BWork::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::BWork;
+bool End_BWork::Holds(BLUnit* owner) {
+    return owner && owner->m_iUnitState != BLUnitState::BWork;
 }
 
-bool NeedTimeReturn::update() {
-    return m_pOwner && m_pOwner->m_bTimeReturnRequest;
+bool NeedTimeReturn::Holds(BLUnit* owner) {
+    return owner && owner->m_bTimeReturnRequest;
 }
 
-bool EndTimeReturn::update() {
-    return m_pOwner && !m_pOwner->m_bTimeReturnRequest;
+bool EndTimeReturn::Holds(BLUnit* owner) {
+    return owner && !owner->m_bTimeReturnRequest;
 }
 
-bool NeedSiege::update() {
-    return m_pOwner && m_pOwner->IsSpecialMode();
+bool NeedSiege::Holds(BLUnit* owner) {
+    return owner && owner->IsSpecialMode();
 }
 
-bool EndSiege::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::Siege;
+bool EndSiege::Holds(BLUnit* owner) {
+    return owner && owner->m_iUnitState != BLUnitState::Siege;
 }
 
 // ---- Placing ----

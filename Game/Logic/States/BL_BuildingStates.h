@@ -15,7 +15,9 @@ namespace BLStates {
     class Name : public IEExec {                                                                   \
     public:                                                                                        \
         Name() { m_sName = #Name; }                                                                \
-        bool update() override;                                                                    \
+        static bool Holds(BLUnit* owner);                                                          \
+        bool update() override { return Holds(m_pOwner); }                                         \
+        OwnerTest GetOwnerTest() const override { return &Holds; }                                 \
     }
 
 BL_CONDITION(Need_Placing);

@@ -60,57 +60,56 @@ namespace BLStates {
 
 // ---- Conditions ----
 
-bool Dying::update() {
-    return m_pOwner && m_pOwner->m_iDeadState != 0;
+bool Dying::Holds(BLUnit* owner) {
+    return owner && owner->m_iDeadState != 0;
 }
 
-bool Sent::update() {
-    return m_pOwner && (!m_pOwner->m_PendingDestinations.empty() || m_pOwner->m_bSent);
+bool Sent::Holds(BLUnit* owner) {
+    return owner && (!owner->m_PendingDestinations.empty() || owner->m_bSent);
 }
 
-bool NeedAttack::update() {
-    if (!m_pOwner || m_pOwner->GetActionMode() == -1)
+bool NeedAttack::Holds(BLUnit* owner) {
+    if (!owner || owner->GetActionMode() == -1)
         return false;
-    if (IsTurretedBigUnit(m_pOwner)) {
-        if (!dynamic_cast<BLBigUnit*>(m_pOwner)->IsTurretAimed())
+    if (IsTurretedBigUnit(owner)) {
+        if (!dynamic_cast<BLBigUnit*>(owner)->IsTurretAimed())
             return false;
         // The turret aims instead of the hull.
-        m_pOwner->m_bTurnPending = false;
+        owner->m_bTurnPending = false;
     }
     return true;
 }
 
-bool NeedCast::update() {
-    return m_pOwner && m_pOwner->m_bCastRequest;
+bool NeedCast::Holds(BLUnit* owner) {
+    return owner && owner->m_bCastRequest;
 }
 
-bool NeedTurn::update() {
-    if (!m_pOwner)
+bool NeedTurn::Holds(BLUnit* owner) {
+    if (!owner)
         return false;
-    if (m_pOwner->m_bTurnPending && !IsTurretedBigUnit(m_pOwner))
+    if (owner->m_bTurnPending && !IsTurretedBigUnit(owner))
         return true;
-    if (m_pOwner->m_bForcedTurn) {
-        m_pOwner->m_bForcedTurn = false;
+    if (owner->m_bForcedTurn) {
+        owner->m_bForcedTurn = false;
         return true;
     }
     return false;
 }
 
-bool EndMove::update() {
-    return m_pOwner && m_pOwner->m_iUnitState != BLUnitState::Move;
+bool EndMove::Holds(BLUnit* owner) {
+    return owner && owner->m_iUnitState != BLUnitState::Move;
 }
 
-bool EndAttack::update() {
-    return m_pOwner &&
-           (m_pOwner->GetActionMode() == -1 || m_pOwner->m_iUnitState != BLUnitState::Attack);
+bool EndAttack::Holds(BLUnit* owner) {
+    return owner && (owner->GetActionMode() == -1 || owner->m_iUnitState != BLUnitState::Attack);
 }
 
-bool EndCast::update() {
-    return m_pOwner && !m_pOwner->m_bCastRequest;
+bool EndCast::Holds(BLUnit* owner) {
+    return owner && !owner->m_bCastRequest;
 }
 
-bool EndTurn::update() {
-    return m_pOwner && !m_pOwner->m_bTurnPending;
+bool EndTurn::Holds(BLUnit* owner) {
+    return owner && !owner->m_bTurnPending;
 }
 
 // ---- Idle ----

@@ -67,9 +67,37 @@ void IEOwner::SetTransitionTarget(const std::string& source, BLStateMachine* mac
     transition->DisplayName = "If_" + transition->Condition->get_name() + "_Goto_" + target;
 }
 
+namespace {
+
+// A condition's own test stands in for it only where the condition's owner is
+// the unit the step gives the test.
+IEEdge MakeEdge(const BLStateMachine& machine, const IETransition& transition, bool fired) {
+    IEEdge edge;
+    IEExec* condition = transition.Condition;
+    const IEExec::OwnerTest test = condition->GetOwnerTest();
+    edge.HasTest = test && condition->m_pOwner == machine.m_pUnit;
+    if (edge.HasTest)
+        edge.Test = test;
+    else
+        edge.Condition = condition;
+    const auto target =
+        std::find(machine.m_Nodes.begin(), machine.m_Nodes.end(), transition.Target);
+    edge.Target = static_cast<std::uint32_t>(target - machine.m_Nodes.begin());
+    edge.Fired = fired;
+    return edge;
+}
+
+bool Holds(const BLStateMachine& machine, const IEEdge& edge) {
+    return edge.HasTest ? edge.Test(machine.m_pUnit) : edge.Condition->update();
+}
+
+} // namespace
+
 void IEOwner::ResolveTargets(BLStateMachine* machine) {
     if (!machine)
         return;
+    machine->m_pUnit = dynamic_cast<BLUnit*>(machine->m_pOwner);
+    machine->m_Nodes.assign(machine->m_States.begin(), machine->m_States.end());
     for (IEStateNode* node : machine->m_States) {
         for (IETransition* transition : node->Transitions) {
             if (transition->TargetName.empty())
@@ -87,28 +115,30 @@ void IEOwner::ResolveTargets(BLStateMachine* machine) {
         bool same = true;
         for (IETransition* transition : node->Transitions)
             if (transition->Target) {
-                same = same && targeted < node->Edges.size() &&
-                       node->Edges[targeted].Transition == transition;
+                same = same && targeted < node->EdgeTransitions.size() &&
+                       node->EdgeTransitions[targeted] == transition;
                 ++targeted;
             }
         if (same && targeted == node->Edges.size()) {
-            for (IEEdge& edge : node->Edges) {
-                edge.Condition = edge.Transition->Condition;
-                edge.Target = edge.Transition->Target;
-            }
+            for (std::size_t i = 0; i < node->Edges.size(); ++i)
+                node->Edges[i] =
+                    MakeEdge(*machine, *node->EdgeTransitions[i], node->Edges[i].Fired);
             continue;
         }
         std::vector<IEEdge> edges;
+        std::vector<IETransition*> transitions;
         for (IETransition* transition : node->Transitions) {
             if (!transition->Target)
                 continue;
-            IEEdge edge{transition->Condition, transition->Target, transition, false};
-            for (const IEEdge& old : node->Edges)
-                if (old.Transition == transition)
-                    edge.Fired = old.Fired; // a transition that had an edge keeps its mark
-            edges.push_back(edge);
+            bool fired = false;
+            for (std::size_t i = 0; i < node->EdgeTransitions.size(); ++i)
+                if (node->EdgeTransitions[i] == transition)
+                    fired = node->Edges[i].Fired; // a transition that had an edge keeps its mark
+            edges.push_back(MakeEdge(*machine, *transition, fired));
+            transitions.push_back(transition);
         }
         node->Edges.swap(edges);
+        node->EdgeTransitions.swap(transitions);
     }
 }
 
@@ -180,7 +210,7 @@ void IEOwner::Update(BLStateMachine* machine) {
         for (IEEdge& edge : node->Edges) {
             if (edge.Fired)
                 continue;
-            if (edge.Condition->update()) {
+            if (Holds(*machine, edge)) {
                 fired = &edge;
                 break;
             }
@@ -191,7 +221,7 @@ void IEOwner::Update(BLStateMachine* machine) {
     current = machine->m_pCurrent;
     if (fired) {
         fired->Fired = true;
-        machine->m_pPending = fired->Target;
+        machine->m_pPending = machine->m_Nodes[fired->Target];
         current->Leaving = true;
         PopActiveState(machine, current);
         if (current->State->finish())
@@ -214,6 +244,7 @@ void IEOwner::Clear(BLStateMachine* machine) {
     }
     machine->m_States.clear();
     machine->m_Active.clear();
+    machine->m_Nodes.clear();
     machine->m_sName.clear();
     machine->m_pCurrent = machine->m_pPending = nullptr;
     machine->m_pBuilding = nullptr;

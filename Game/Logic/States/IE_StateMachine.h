@@ -4,7 +4,9 @@
 // state: they write unit data that the current state's conditions test here.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <string>
 #include <vector>
@@ -28,6 +30,11 @@ public:
     virtual void leave() {}
     virtual IEOwner* get_owner() const;
     virtual const std::string& get_name() const { return m_sName; }
+    // A condition whose test reads its owner and nothing of its own gives
+    // that test here: the step calls it with the owner and never reads the
+    // condition object, one line of memory less per edge, unit and frame.
+    using OwnerTest = bool (*)(BLUnit* owner);
+    virtual OwnerTest GetOwnerTest() const { return nullptr; }
 
     std::int32_t m_iPhase = -1;
     std::string m_sName;
@@ -46,11 +53,16 @@ struct IETransition {
 
 // A transition that leads to a state, as the per-frame step reads it: every
 // unit tests its active states' edges each frame, so they lie side by side
-// in their node instead of behind a pointer each.
+// in their node instead of behind a pointer each, 16 bytes each.
 struct IEEdge {
-    IEExec* Condition = nullptr;
-    IEStateNode* Target = nullptr;
-    IETransition* Transition = nullptr;
+    // The condition's own test where it has one (IEExec::GetOwnerTest), given
+    // the machine's m_pUnit; otherwise the condition, asked through update().
+    union {
+        IEExec::OwnerTest Test = nullptr;
+        IEExec* Condition;
+    };
+    std::uint32_t Target = 0; // the state it leads to: its machine's m_Nodes[Target]
+    bool HasTest = false;
     bool Fired = false; // fired since its state last started: not tested again
 };
 
@@ -61,6 +73,60 @@ struct IEStateNode {
     std::vector<IEEdge> Edges; // the transitions with a target, in order (ResolveTargets)
     std::vector<IETransition*> Transitions; // owned
     std::string Name;
+    std::vector<IETransition*> EdgeTransitions; // each edge's transition, beside Edges
+};
+
+// A machine's active states, oldest first. Every unit's step walks them each
+// frame: the first few lie inside the machine, beside its current state,
+// instead of in a block of memory of their own.
+class IEActiveStates {
+public:
+    IEActiveStates() = default;
+    IEActiveStates& operator=(std::initializer_list<IEStateNode*> nodes) {
+        clear();
+        for (IEStateNode* node : nodes)
+            push_back(node);
+        return *this;
+    }
+    std::size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    IEStateNode* const* begin() const { return Data(); }
+    IEStateNode* const* end() const { return Data() + m_Size; }
+    IEStateNode* front() const { return Data()[0]; }
+    IEStateNode* back() const { return Data()[m_Size - 1]; }
+    void push_back(IEStateNode* node) {
+        if (m_Size < Inline) {
+            m_Inline[m_Size++] = node;
+            return;
+        }
+        if (m_Size == Inline)
+            m_More.assign(m_Inline, m_Inline + Inline);
+        m_More.push_back(node);
+        ++m_Size;
+    }
+    void pop_back() {
+        if (m_Size > Inline) {
+            m_More.pop_back();
+            if (--m_Size == Inline) {
+                std::copy(m_More.begin(), m_More.end(), m_Inline);
+                m_More.clear();
+            }
+            return;
+        }
+        --m_Size;
+    }
+    void clear() {
+        m_Size = 0;
+        m_More.clear();
+    }
+
+private:
+    static constexpr std::size_t Inline = 3;
+    // Past Inline states all of them lie in m_More.
+    IEStateNode* const* Data() const { return m_Size > Inline ? m_More.data() : m_Inline; }
+    std::size_t m_Size = 0;
+    IEStateNode* m_Inline[Inline] = {};
+    std::vector<IEStateNode*> m_More;
 };
 
 class BLStateMachine {
@@ -70,8 +136,10 @@ public:
     IETransition* m_pBuilding = nullptr;
     IEStateNode* m_pPending = nullptr;
     std::list<IEStateNode*> m_States;
-    std::vector<IEStateNode*> m_Active; // oldest first
+    IEActiveStates m_Active; // oldest first
     IEOwner* m_pOwner = nullptr;
+    BLUnit* m_pUnit = nullptr; // m_pOwner as a unit, whose conditions' own tests are given it
+    std::vector<IEStateNode*> m_Nodes; // m_States by place, which the edges name
 };
 
 class IEOwner {

@@ -90,18 +90,21 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
         SetOrder(unit, order);
         if (unit->m_iUnitKind == BLUnitKind::Bunker)
             m_Bunkers.push_back(order);
-        const D3DXVECTOR3 p = unit->GetPosition();
-        if (!Finite(p.x) || !Finite(p.z))
+        // Noted in this walk, while the unit is at hand: with a few thousand
+        // units a second walk over them fetches each from memory again.
+        Entry& entry = m_Entries.back();
+        Note(entry);
+        if (!Finite(entry.X) || !Finite(entry.Z))
             continue;
         if (!any) {
-            lowX = highX = p.x;
-            lowZ = highZ = p.z;
+            lowX = highX = entry.X;
+            lowZ = highZ = entry.Z;
             any = true;
         }
-        lowX = std::min(lowX, p.x);
-        highX = std::max(highX, p.x);
-        lowZ = std::min(lowZ, p.z);
-        highZ = std::max(highZ, p.z);
+        lowX = std::min(lowX, entry.X);
+        highX = std::max(highX, entry.X);
+        lowZ = std::min(lowZ, entry.Z);
+        highZ = std::max(highZ, entry.Z);
     }
     // An iterator the walk never met (not of this list) counts as the end.
     for (int& start : m_SegmentStart)
@@ -119,9 +122,8 @@ void BLUnitGrid::Build(UnitList& units, const UnitList::iterator (&segments)[3])
     m_iColumns = count(highX - lowX);
     m_iRows = count(highZ - lowZ);
     for (Entry& entry : m_Entries) {
-        Note(entry);
         entry.Group = GroupOf(entry.Player);
-        entry.Cell = CellOf(*entry.Unit);
+        entry.Cell = CellOf(entry);
     }
     Pack();
 }
@@ -161,15 +163,13 @@ void BLUnitGrid::Pack() {
     }
 }
 
-int BLUnitGrid::CellOf(const BLUnit& unit) const {
-    const D3DXVECTOR3 p = unit.GetPosition();
+int BLUnitGrid::CellOf(const Entry& entry) const {
     // A unit inside a bunker or transport sees from there, and a broken
     // position or radius passes any distance test: such units are always
     // handed out.
-    if ((unit.m_pBunker && unit.m_pBunker != &unit) || !Finite(p.x) || !Finite(p.z) ||
-        !Finite(unit.m_fCollisionRadius))
+    if (entry.Inside || !Finite(entry.X) || !Finite(entry.Z) || !Finite(entry.Radius))
         return -1;
-    return RowOf(p.z) * m_iColumns + ColumnOf(p.x);
+    return RowOf(entry.Z) * m_iColumns + ColumnOf(entry.X);
 }
 
 void BLUnitGrid::Note(Entry& entry) {
@@ -181,6 +181,7 @@ void BLUnitGrid::Note(Entry& entry) {
     entry.Radius = std::fabs(unit.m_fCollisionRadius);
     entry.Player = unit.m_iPlayer;
     entry.InSquad = unit.m_pSquad != nullptr;
+    entry.Inside = unit.m_pBunker && unit.m_pBunker != &unit;
     // The largest values only ever grow during the pass: bounds, not the
     // exact largest. A non-finite one makes every query fall back to the
     // list (NaN is never larger, and never passes a distance test either).
@@ -263,7 +264,7 @@ void BLUnitGrid::Refile(const BLUnit* unit) {
         return;
     Entry& entry = m_Entries[std::size_t(order)];
     Note(entry);
-    const int cell = CellOf(*unit);
+    const int cell = CellOf(entry);
     const int group = GroupOf(entry.Player);
     if (cell == entry.Cell && group == entry.Group) {
         // Same place: only the copies change.

@@ -175,6 +175,7 @@ private:
         BLUnit* Unit = nullptr;
         float X = 0.0f, Z = 0.0f, Sight = 0.0f, Radius = 0.0f;
         bool InSquad = false;
+        bool Inside = false; // in a bunker or transport (another unit's)
         int Player = -1;
         int Group = Others;
         int Cell = 0;
@@ -201,8 +202,8 @@ private:
     void Build(UnitList& units, const UnitList::iterator (&segments)[3]);
     // Lays every placed entry out bucket by bucket; the loose items go back in.
     void Pack();
-    // The bucket of a unit, or -1 when it cannot be placed.
-    int CellOf(const BLUnit& unit) const;
+    // The bucket of a noted unit, or -1 when it cannot be placed.
+    int CellOf(const Entry& entry) const;
     int ColumnOf(float x) const {
         const float c = std::clamp((x - m_fOriginX) / m_fCellSize, 0.0f, float(m_iColumns - 1));
         return int(c);

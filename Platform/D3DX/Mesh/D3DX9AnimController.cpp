@@ -285,6 +285,33 @@ struct Track {
     const OutputIndex* index = nullptr;
 };
 
+// A controller's tracks, inside the controller while there are few of them (a
+// character cross-fades between two): every model advances each frame, and
+// its tracks then come with the controller's own fields instead of from one
+// more block of memory per model.
+class TrackList {
+public:
+    explicit TrackList(size_t count) : size_(count) {
+        if (count > Inline)
+            more_.resize(count);
+    }
+    size_t size() const { return size_; }
+    Track& operator[](size_t i) { return data()[i]; }
+    const Track& operator[](size_t i) const { return data()[i]; }
+    Track* begin() { return data(); }
+    Track* end() { return data() + size_; }
+    const Track* begin() const { return data(); }
+    const Track* end() const { return data() + size_; }
+
+private:
+    static constexpr size_t Inline = 2;
+    Track* data() { return size_ > Inline ? more_.data() : inline_; }
+    const Track* data() const { return size_ > Inline ? more_.data() : inline_; }
+    size_t size_;
+    Track inline_[Inline];
+    std::vector<Track> more_;
+};
+
 struct Event {
     D3DXEVENTHANDLE handle;
     D3DXEVENT_DESC desc;
@@ -316,8 +343,8 @@ struct Mix {
 class Controller final : public RefCounted<ID3DXAnimationController> {
 public:
     Controller(UINT outputs, UINT sets, UINT tracks, UINT events)
-        : maxOutputs_(outputs), maxSets_(sets), maxEvents_(events),
-          outputs_(std::make_shared<OutputList>()), tracks_(tracks) {}
+        : outputs_(std::make_shared<OutputList>()), tracks_(tracks), maxOutputs_(outputs),
+          maxSets_(sets), maxEvents_(events) {}
     ~Controller() override {
         for (Track& t : tracks_)
             if (t.set)
@@ -766,21 +793,23 @@ private:
         }
     }
 
-    UINT maxOutputs_, maxSets_, maxEvents_;
-    std::shared_ptr<OutputList> outputs_;
-    std::vector<ID3DXAnimationSet*> sets_;
-    std::vector<Track> tracks_;
-    std::vector<Event> events_;
-    std::vector<double> before_; // the tracks' positions before an advance with callbacks
+    // What every advance reads first, side by side.
     double time_ = 0;
     float priorityBlend_ = 0;
-    D3DXEVENTHANDLE nextHandle_ = 0;
     // The events were applied at the present time and nothing has changed a
     // track, the blend or the events since (taking events out changes
     // nothing the others set): applying them again at the same time would
     // set the same values. A model whose motion has ended advances by zero
     // every frame, its last cross-fade's events still keyed.
     bool settled_ = false;
+    std::shared_ptr<OutputList> outputs_;
+    TrackList tracks_;
+    std::vector<Event> events_;
+
+    UINT maxOutputs_, maxSets_, maxEvents_;
+    std::vector<ID3DXAnimationSet*> sets_;
+    std::vector<double> before_; // the tracks' positions before an advance with callbacks
+    D3DXEVENTHANDLE nextHandle_ = 0;
 };
 
 } // namespace

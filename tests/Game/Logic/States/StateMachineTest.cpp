@@ -216,6 +216,101 @@ TEST(StateMachine, ClearDeletesEveryNodeAndTheOwnerDeletesTheMachine) {
     IEOwner::Update(unit->m_pStateMachine); // nothing to run
 }
 
+TEST(StateMachine, ActiveStatesStackAndUnwindAtAnyDepth) {
+    // Pushing a state already active drops the newer ones; popping one drops
+    // it and every newer one. The first few are kept in the machine itself,
+    // the rest elsewhere: the order holds across that line both ways.
+    IEStateNode nodes[6];
+    BLStateMachine machine;
+    const auto active = [&machine, &nodes] {
+        std::vector<int> at;
+        for (IEStateNode* node : machine.m_Active)
+            at.push_back(int(node - nodes));
+        return at;
+    };
+    for (IEStateNode& node : nodes)
+        IEOwner::PushActiveState(&machine, &node);
+    EXPECT_EQ(active(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(machine.m_Active.front(), &nodes[0]);
+    EXPECT_EQ(machine.m_Active.back(), &nodes[5]);
+    IEOwner::PushActiveState(&machine, &nodes[3]);
+    EXPECT_EQ(active(), (std::vector<int>{0, 1, 2, 3}));
+    IEOwner::PopActiveState(&machine, &nodes[3]);
+    EXPECT_EQ(active(), (std::vector<int>{0, 1, 2}));
+    IEOwner::PushActiveState(&machine, &nodes[5]);
+    IEOwner::PushActiveState(&machine, &nodes[4]);
+    EXPECT_EQ(active(), (std::vector<int>{0, 1, 2, 5, 4}));
+    IEOwner::PopActiveState(&machine, &nodes[1]);
+    EXPECT_EQ(active(), (std::vector<int>{0}));
+    EXPECT_EQ(machine.m_Active.back(), &nodes[0]);
+    IEOwner::PopActiveState(&machine, &nodes[0]);
+    EXPECT_TRUE(machine.m_Active.empty());
+}
+
+// A condition that gives the step its own test of its owner (whether the unit
+// was sent), noting whom it was asked about; its update() only notes the call.
+class OwnerCondition : public IEExec {
+public:
+    OwnerCondition() { m_sName = "sent"; }
+    static bool Holds(BLUnit* owner) {
+        Note(owner ? "test of " + owner->m_sClassName : "test of none");
+        return owner && owner->m_bSent;
+    }
+    bool update() override {
+        Note("update");
+        return Holds(m_pOwner);
+    }
+    OwnerTest GetOwnerTest() const override { return &Holds; }
+};
+
+TEST(StateMachine, AConditionsOwnTestIsAskedAboutItsOwnerOnly) {
+    // The step gives a condition's own test the machine's unit, and asks a
+    // condition that was given another owner through its update().
+    struct Case {
+        const char* Name;
+        bool OtherOwner;
+        std::vector<std::string> Calls;
+    };
+    const std::vector<Case> cases = {
+        {"the machine's unit",
+         false,
+         {"A.start", "test of mover", "A.update", "test of mover", "A.finish", "A.leave", "B.start",
+          "B.update"}},
+        {"another owner",
+         true,
+         {"A.start", "update", "test of other", "A.update", "update", "test of other", "A.finish",
+          "A.leave", "B.start", "B.update"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BLUnit unit;
+        unit.m_sClassName = "mover";
+        BLUnit other;
+        other.m_sClassName = "other";
+        auto* machine = new BLStateMachine();
+        machine->m_sName = "Test";
+        machine->m_pOwner = &unit;
+        IEOwner::AddState(machine, new ScriptState("A"));
+        auto* condition = new OwnerCondition();
+        IEOwner::AddTransition(machine, condition);
+        IEOwner::SetTransitionTarget(IEOwner::SourceText("test.cpp", 1), machine, "B");
+        if (c.OtherOwner)
+            condition->set_owner(&other);
+        IEOwner::AddState(machine, new ScriptState("B"));
+        IEOwner::Finalize(machine);
+        unit.m_pStateMachine = machine;
+        std::vector<std::string> log;
+        g_Log = &log;
+        IEOwner::Update(machine); // neither sent: A stays
+        unit.m_bSent = other.m_bSent = true;
+        IEOwner::Update(machine); // the edge fires: A is left for B
+        IEOwner::Update(machine); // B has no edges
+        g_Log = nullptr;
+        EXPECT_EQ(log, c.Calls);
+        EXPECT_EQ(unit.GetCurrentStateName(), "B");
+    }
+}
+
 } // namespace
 
 } // namespace StateMachineTestFile

@@ -357,6 +357,36 @@ TEST_F(ControllerTest, CloneCopiesSetsAndTracksButRunsAlone) {
     clone->Release();
 }
 
+// A controller keeps few tracks inside itself and more elsewhere: each count
+// keeps every track's own settings and mixes all of them.
+TEST_F(ControllerTest, EveryTrackCountKeepsAndMixesItsTracks) {
+    for (UINT tracks : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(tracks);
+        ID3DXAnimationController* clone = nullptr;
+        ASSERT_EQ(controller->CloneAnimationController(4, 4, tracks, 16, &clone), D3D_OK);
+        EXPECT_EQ(clone->GetMaxNumTracks(), tracks);
+        // Odd tracks play B (x 10), even ones A (x 0), all of weight 1; the
+        // clone writes the fixture's output.
+        for (UINT t = 0; t < tracks; ++t) {
+            clone->SetTrackAnimationSet(t, t % 2 ? b : a);
+            clone->SetTrackEnable(t, TRUE);
+            clone->SetTrackWeight(t, 1.0f);
+            clone->SetTrackSpeed(t, float(t + 1));
+        }
+        ASSERT_EQ(clone->AdvanceTime(0.5, nullptr), D3D_OK);
+        for (UINT t = 0; t < tracks; ++t) {
+            D3DXTRACK_DESC desc{};
+            ASSERT_EQ(clone->GetTrackDesc(t, &desc), D3D_OK);
+            EXPECT_EQ(desc.Speed, float(t + 1)) << t;
+            EXPECT_NEAR(desc.Position, 0.5 * (t + 1), 1e-12) << t;
+        }
+        D3DXTRACK_DESC beyond{};
+        EXPECT_EQ(clone->GetTrackDesc(tracks, &beyond), D3DERR_INVALIDCALL);
+        EXPECT_NEAR(node._41, 10.0f * float(tracks / 2) / float(tracks), 1e-5f);
+        clone->Release();
+    }
+}
+
 // The clones of one controller (every entity of a model) write the same
 // outputs: each finds its tracks' animations for them, a set that gains an
 // animation is looked up again by every clone, and an output one clone adds
