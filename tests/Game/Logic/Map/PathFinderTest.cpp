@@ -418,6 +418,64 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
     EXPECT_GT(found, 1000);
 }
 
+// Searches across a level-sized grid (320 cells a side: walls, scattered
+// closed cells, entities closed to one kind of unit, a wide grid, search
+// marks) give the answers recorded from the search as first written: every
+// path, code, end cell, expanded count and cost, folded into one digest. Too
+// large for the reference; any change of which node is taken when changes it.
+TEST_F(PathFinderTest, LevelSizedSearchesGiveTheRecordedAnswers) {
+    constexpr int Side = 320;
+    Grid grid(Side);
+    std::mt19937 random(111);
+    std::uniform_int_distribution<int> cell(0, Side - 1);
+    for (int wall = 0; wall < 60; ++wall) {
+        const int i = cell(random), j = cell(random), length = 10 + int(random() % 120);
+        const bool across = random() % 2 == 0;
+        for (int k = 0; k < length; ++k)
+            if (k % 37 != 5) // a gap now and then
+                grid.Map.SetGroundPixel(std::min(Side - 1, i + (across ? k : 0)),
+                                        std::min(Side - 1, j + (across ? 0 : k)), 0);
+    }
+    for (int k = 0; k < Side * Side / 12; ++k)
+        grid.Map.SetGroundPixel(cell(random), cell(random), 0);
+    for (int k = 0; k < 400; ++k) {
+        const std::uint32_t values[] = {0, BLWalkableMap::EntitiesClosedGround,
+                                        BLWalkableMap::EntitiesClosedWide};
+        grid.Map.SetEntitiesValue(cell(random), cell(random), values[random() % 3]);
+    }
+    grid.Map.DeriveWideLayer();
+    grid.Finder.BuildGrids();
+    ASSERT_TRUE(grid.Finder.HasWideGrid());
+    std::uint64_t digest = 1469598103934665603ull;
+    const auto mix = [&digest](std::int64_t value) {
+        digest = (digest ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+    };
+    int found = 0;
+    for (int k = 0; k < 48; ++k) {
+        if (k == 32)
+            grid.Finder.MarkSearchRect(100, 100, 180, 110, false);
+        const int layer = k % 2;
+        const int sc = cell(random), sr = cell(random), gc = cell(random), gr = cell(random);
+        grid.Finder.ForgetAnswers();
+        Answer a;
+        double elapsed = 0;
+        a.Code = grid.Finder.FindPathAStar(layer, a.Path, a.End, elapsed, a.Record, 1e9f, sc, sr,
+                                           gc, gr);
+        mix(int(a.Code));
+        mix(a.End.Column);
+        mix(a.End.Row);
+        mix(grid.Finder.m_iLastExpanded);
+        mix(grid.Finder.m_iLastPathCost);
+        for (const PathCell& at : a.Path) {
+            mix(at.Column);
+            mix(at.Row);
+        }
+        found += grid.Finder.m_iLastPathCost > 0 && grid.Finder.m_iLastExpanded > 2000;
+    }
+    EXPECT_GT(found, 20); // long searches, most of them
+    EXPECT_EQ(digest, 0x886a1d9a91c384e2ull);
+}
+
 // The open list takes its entries least key first, whatever keys come: those
 // of a search (each f 8 to 16 above the one taken), and keys out of its ring's
 // range or below the last taken, which it must still order.
