@@ -61,6 +61,7 @@ void BLPathFinder::BuildGrids() {
 void BLPathFinder::PrepareMarkGrids() {
     const std::size_t cells = static_cast<std::size_t>(m_iWidth + 1) * (m_iHeight + 1);
     m_SearchMarks.assign(cells, 0);
+    m_bMarksClear = true;
     m_StandingMarks.assign(cells, 0);
     std::lock_guard lock(m_MarkOpsLock);
     m_MarkOps.clear();
@@ -205,7 +206,8 @@ void BLPathFinder::MarkRect(int column1, int row1, int column2, int row2, bool f
 }
 
 void BLPathFinder::ClearMarks() {
-    std::fill(m_SearchMarks.begin(), m_SearchMarks.end(), 0);
+    if (!m_bMarksClear.exchange(true))
+        std::fill(m_SearchMarks.begin(), m_SearchMarks.end(), 0);
     std::lock_guard lock(m_MarkOpsLock);
     m_MarkOps.clear();
     m_bMarksKnown = true;
@@ -221,6 +223,8 @@ void BLPathFinder::MarkSearchRect(int column1, int row1, int column2, int row2, 
         else
             m_bMarksKnown = false;
     }
+    if (!unmark)
+        m_bMarksClear = false;
     for (int j = std::max(row1, 0); j <= std::min(row2, m_iHeight - 1); ++j)
         for (int i = std::max(column1, 0); i <= std::min(column2, m_iWidth - 1); ++i) {
             const std::size_t at = static_cast<std::size_t>(i + j * m_iWidth);

@@ -5,6 +5,7 @@
 // core owns the one instance.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <mutex>
@@ -30,19 +31,24 @@ enum class BLPathResult : int {
 // The working set of one search, reused across searches. The node table
 // holds one record per cell of the grid (its side is the grid's N), valid
 // for the search whose generation it carries, so a new search clears nothing.
-// The open list is a four-way heap ordered by (least f, least estimate,
-// generated last). A node improved while open is pushed again with its lower
-// f and its first serial; the older entry, ordered after it, is dropped when
-// it comes up for a closed node. So the order is exactly that of an unsorted
-// list searched for its least node under the same rule, and the heap never
-// has to find a node's place.
+// The open list is ordered by (least f, least estimate, generated last). A
+// node improved while open is pushed again with its lower f and its first
+// serial; the older entry, ordered after it, is dropped when it comes up for
+// a closed node. So the order is exactly that of an unsorted list searched for
+// its least node under the same rule, and the list never has to find a
+// node's place.
 struct PathSearchContext {
-    static constexpr std::uint32_t Closed = 0x80000000u; // in Node::Serial
+    // What every neighbour of an expanded node is checked against, apart
+    // from what only a node generated or improved needs (Links), so that the
+    // checks read half the memory.
+    static constexpr std::int32_t Closed = -1; // in Node::CostSoFar once expanded
     struct Node {
         std::int32_t CostSoFar;
-        std::int32_t Parent;  // cell index; the start is its own parent
-        std::uint32_t Serial; // its order of generation, with Closed once expanded
         std::uint32_t Generation;
+    };
+    struct Link {
+        std::int32_t Parent;  // cell index; the start is its own parent
+        std::uint32_t Serial; // its order of generation
     };
     // The order packed in one number, least first: f, then the estimate,
     // then the serial reversed (the node generated last first).
@@ -56,15 +62,37 @@ struct PathSearchContext {
         return static_cast<std::uint64_t>(f) << FShift |
                static_cast<std::uint64_t>(estimate) << EstimateShift | (0xFFFFFu - serial);
     }
+    // The open list: a four-way heap for each f. A step costs 10 or 14 and
+    // moves the estimate (in cells) by at most 2, so a node's f exceeds its
+    // parent's by 8 to 16: the open nodes' f lie within 32 of the least one
+    // taken last, each f has its slot in a ring of 32, and the least node is
+    // the top of the first slot filled from there. Each heap holds the few
+    // nodes of one f (some 25 on level60) instead of all (some 450). An f out
+    // of that range, which the bound rules out in a search but no caller's
+    // key is checked against, moves every node into one heap for the rest of
+    // the search, in the same order.
+    struct OpenList {
+        static constexpr int Slots = 32;
+        std::vector<OpenEntry> Heaps[Slots]; // by f modulo Slots
+        std::uint32_t Filled = 0;            // bit s: Heaps[s] holds nodes
+        static constexpr std::uint64_t NoneTaken = ~std::uint64_t{0};
+        std::uint64_t LeastF = NoneTaken; // no open node's f is below it
+        std::vector<OpenEntry> Single;    // every node, once out of range
+        bool UseSingle = false;
+        void Clear();
+        void Push(OpenEntry entry);
+        OpenEntry Pop(); // the least; not when empty
+    };
     PathCell Start;
     PathCell Goal;
     std::vector<PathCell> Path; // goal first while collected
-    std::vector<OpenEntry> Open;
+    OpenList Open;
     std::vector<Node> Nodes;
+    std::vector<Link> Links; // beside Nodes, valid where they are
     std::int32_t Side = 0;
     std::uint32_t Generation = 0;
     std::int32_t Expanded = 0;
-    std::int32_t OpenNodes = 0; // the heap's entries that are not outdated
+    std::int32_t OpenNodes = 0; // the open list's entries that are not outdated
     std::uint32_t Serial = 0;
     std::int32_t FoundCost = -1; // cost so far of the goal when met
     std::int16_t GoalColumn = 0;
@@ -235,6 +263,22 @@ private:
     void Keep(KeptAnswer answer);
     void GridsChanged();
 
+    // The cells a search may enter on one grid, the grid's cell and the
+    // entities layer's in one byte (the search marks and the grid's bounds
+    // apart), so that a search reads one array where it read two; remade
+    // when the grids or the map changed since (their change counts).
+    struct OpenCells {
+        std::vector<std::uint8_t> Cells;
+        const BLWalkableMap* Map = nullptr;
+        std::uint32_t MapChanges = 0;
+        std::uint32_t GridChanges = 0;
+        const std::uint32_t* Entities = nullptr;
+        const std::uint16_t* Grid = nullptr;
+        std::int32_t Width = -1;
+        std::int32_t Height = -1;
+    };
+    const std::uint8_t* CurrentOpenCells(int grid);
+
     enum class Outcome { More, Found, Empty };
     Outcome RunBatch(PathSearchContext& context);
     void StartSearch(PathSearchContext& context, PathCell start, PathCell goal);
@@ -245,6 +289,10 @@ private:
     BLWalkableMap* m_pMap = nullptr;
     std::vector<std::uint16_t> m_Grids[2];
     std::vector<std::uint16_t> m_SearchMarks;
+    // No search mark is set (all of them are 0): searches skip them and
+    // clearing them writes nothing.
+    std::atomic<bool> m_bMarksClear{true};
+    OpenCells m_OpenCells[2];
     std::vector<std::uint16_t> m_StandingMarks;
     std::vector<std::pair<PathSearchContext*, std::uint8_t>> m_Pool;
     mutable std::mutex m_PoolLock;

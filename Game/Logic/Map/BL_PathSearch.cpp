@@ -1,11 +1,12 @@
 // The A* search of the path finder: time-sliced in batches of 50 expansions,
 // suspended in a reusable context when its budget is spent, its path
-// straightened by clear segments. The open list is a four-way heap with a fixed
-// tie rule (least f, then least estimate, then the node generated last). The
-// answers of recent searches are kept: the same question asked again of the
-// same cells gets the same answer without a search.
+// straightened by clear segments. The open list is a ring of four-way heaps,
+// one for each f, with a fixed tie rule (least f, then least estimate, then
+// the node generated last). The answers of recent searches are kept: the same
+// question asked again of the same cells gets the same answer without a search.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 
@@ -34,8 +35,8 @@ inline std::int32_t EstimateTo(const PathSearchContext& context, int column, int
     return static_cast<std::int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
 }
 
-// The open list is a four-way heap: half the depth of a binary one, and the
-// four children of a node lie side by side in memory.
+// The open list's heaps are four-way: half the depth of a binary one, and
+// the four children of a node lie side by side in memory.
 void Push(std::vector<OpenEntry>& heap, OpenEntry entry) {
     std::size_t at = heap.size();
     heap.push_back(entry);
@@ -84,6 +85,55 @@ OpenEntry Pop(std::vector<OpenEntry>& heap) {
 }
 
 } // namespace
+
+void PathSearchContext::OpenList::Clear() {
+    for (std::uint32_t filled = Filled; filled != 0; filled &= filled - 1)
+        Heaps[std::countr_zero(filled)].clear();
+    Filled = 0;
+    LeastF = NoneTaken;
+    Single.clear();
+    UseSingle = false;
+}
+
+void PathSearchContext::OpenList::Push(OpenEntry entry) {
+    const std::uint64_t f = entry.Key >> FShift;
+    if (!UseSingle) {
+        // Empty again after a node was taken, it keeps that node's f: its
+        // children may come in any order.
+        if (LeastF == NoneTaken)
+            LeastF = f;
+        if (f - LeastF < Slots) { // also false below LeastF
+            const int slot = static_cast<int>(f % Slots);
+            ::Push(Heaps[slot], entry);
+            Filled |= std::uint32_t{1} << slot;
+            return;
+        }
+        UseSingle = true;
+        for (std::uint32_t filled = Filled; filled != 0; filled &= filled - 1) {
+            std::vector<OpenEntry>& heap = Heaps[std::countr_zero(filled)];
+            for (const OpenEntry& waiting : heap)
+                ::Push(Single, waiting);
+            heap.clear();
+        }
+        Filled = 0;
+    }
+    ::Push(Single, entry);
+}
+
+PathSearchContext::OpenEntry PathSearchContext::OpenList::Pop() {
+    if (UseSingle)
+        return ::Pop(Single);
+    // The first filled slot from LeastF's, round the ring.
+    const int from = static_cast<int>(LeastF % Slots);
+    const std::uint32_t ahead = std::rotr(Filled, from);
+    const int slot = (from + std::countr_zero(ahead)) % Slots;
+    LeastF += static_cast<std::uint64_t>(std::countr_zero(ahead));
+    std::vector<OpenEntry>& heap = Heaps[slot];
+    const OpenEntry top = ::Pop(heap);
+    if (heap.empty())
+        Filled &= ~(std::uint32_t{1} << slot);
+    return top;
+}
 
 bool BLPathFinder::AskedNow(int layer, PathCell start, PathCell goal, Question& out) const {
     {
@@ -174,7 +224,6 @@ PathSearchContext* BLPathFinder::AcquireSearchContext() {
             return entry.first;
         }
     auto* context = new PathSearchContext;
-    context->Open.reserve(512);
     m_Pool.emplace_back(context, 1);
     return context;
 }
@@ -185,7 +234,7 @@ void BLPathFinder::ReleaseSearchContext(PathSearchContext* context) {
     std::lock_guard lock(m_PoolLock);
     std::lock_guard contextLock(context->Lock);
     context->Path.clear();
-    context->Open.clear();
+    context->Open.Clear();
     for (auto& entry : m_Pool)
         if (entry.first == context)
             entry.second = 0;
@@ -286,7 +335,8 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     const std::size_t cells = static_cast<std::size_t>(side) * side;
     if (context.Side != side || context.Nodes.size() != cells) {
         context.Side = side;
-        context.Nodes.assign(cells, PathSearchContext::Node{0, 0, 0, 0});
+        context.Nodes.assign(cells, PathSearchContext::Node{0, 0});
+        context.Links.assign(cells, PathSearchContext::Link{0, 0});
         context.Generation = 0;
     }
     if (++context.Generation == 0) { // wrapped: forget every old mark once
@@ -294,7 +344,7 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
             node.Generation = 0;
         context.Generation = 1;
     }
-    context.Open.clear();
+    context.Open.Clear();
     context.Path.clear();
     context.Expanded = 0;
     context.OpenNodes = 0;
@@ -306,9 +356,44 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
         return;
     const std::int32_t cell = start.Column + start.Row * side;
     const std::int32_t estimate = EstimateTo(context, start.Column, start.Row);
-    context.Nodes[cell] = {0, cell, 0, context.Generation};
-    context.Open.push_back({PathSearchContext::MakeKey(estimate, estimate, 0), cell});
+    context.Nodes[cell] = {0, context.Generation};
+    context.Links[cell] = {cell, 0};
+    context.Open.Push({PathSearchContext::MakeKey(estimate, estimate, 0), cell});
     context.OpenNodes = 1;
+}
+
+const std::uint8_t* BLPathFinder::CurrentOpenCells(int grid) {
+    OpenCells& open = m_OpenCells[grid];
+    const std::uint32_t mapChanges = m_pMap ? m_pMap->m_iChanges : 0;
+    const std::uint16_t* cells = m_Grids[grid].data();
+    if (open.Map == m_pMap && open.MapChanges == mapChanges && open.GridChanges == m_iGridChanges &&
+        open.Entities == m_pCurrentEntities && open.Grid == cells && open.Width == m_iWidth &&
+        open.Height == m_iHeight)
+        return open.Cells.data();
+    open.Map = m_pMap;
+    open.MapChanges = mapChanges;
+    open.GridChanges = m_iGridChanges;
+    open.Entities = m_pCurrentEntities;
+    open.Grid = cells;
+    open.Width = m_iWidth;
+    open.Height = m_iHeight;
+    const std::size_t count = static_cast<std::size_t>(std::max(m_iWidth, 0)) *
+                              static_cast<std::size_t>(std::max(m_iHeight, 0));
+    open.Cells.assign(count, 0);
+    const std::uint32_t* entities = m_pCurrentEntities;
+    const std::uint32_t closedValue =
+        grid == 0 ? BLWalkableMap::EntitiesClosedGround : BLWalkableMap::EntitiesClosedWide;
+    // Cells past a grid not yet built stay closed.
+    const std::size_t built = std::min(count, m_Grids[grid].size());
+    for (std::size_t at = 0; at < built; ++at) {
+        bool enter = cells[at] != Blocked;
+        if (entities) {
+            const std::uint32_t e = entities[at];
+            enter = enter && (e & 0x00FFFFFFu) != 0 && e != closedValue;
+        }
+        open.Cells[at] = enter ? 1 : 0;
+    }
+    return open.Cells.data();
 }
 
 BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
@@ -318,11 +403,11 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
     const std::uint32_t generation = c.Generation;
     // The cell state of the search, read live from the grids and marks.
     const int grid = m_iCurrentLayer > 0 && HasWideGrid() ? 1 : 0;
-    const std::uint16_t* cells = m_Grids[grid].data();
-    const std::uint16_t* marks = m_SearchMarks.empty() ? nullptr : m_SearchMarks.data();
-    const std::uint32_t* entities = m_pCurrentEntities;
-    const std::uint32_t closedValue =
-        grid == 0 ? BLWalkableMap::EntitiesClosedGround : BLWalkableMap::EntitiesClosedWide;
+    const std::uint8_t* cells = CurrentOpenCells(grid);
+    const std::uint16_t* marks =
+        m_SearchMarks.empty() || m_bMarksClear.load(std::memory_order_relaxed)
+            ? nullptr
+            : m_SearchMarks.data();
     const int width = m_iWidth;
     const int height = m_iHeight;
     const auto open = [=](int column, int row) {
@@ -332,26 +417,23 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
         const std::size_t at = static_cast<std::size_t>(column + row * width);
         if (marks && marks[at] != 0)
             return false;
-        if (entities) {
-            const std::uint32_t e = entities[at];
-            if ((e & 0x00FFFFFFu) == 0 || e == closedValue)
-                return false;
-        }
-        return cells[at] != Blocked;
+        return cells[at] != 0;
     };
     for (int expansions = 0;;) {
         if (c.OpenNodes == 0) {
-            c.Open.clear();
+            c.Open.Clear();
             return Outcome::Empty;
         }
-        OpenEntry top = Pop(c.Open);
+        OpenEntry top = c.Open.Pop();
         // Outdated entries of nodes improved since come up after them.
-        while (c.Nodes[top.Cell].Serial & PathSearchContext::Closed)
-            top = Pop(c.Open);
+        while (c.Nodes[top.Cell].CostSoFar == PathSearchContext::Closed)
+            top = c.Open.Pop();
         --c.OpenNodes;
         Node& current = c.Nodes[top.Cell];
-        current.Serial |= PathSearchContext::Closed;
         const std::int32_t cost = current.CostSoFar;
+        // Below every cost: its neighbours' checks pass it over as they would
+        // any node open at a cost no worse.
+        current.CostSoFar = PathSearchContext::Closed;
         const int x = top.Cell % side;
         const int y = top.Cell / side;
         ++c.Expanded;
@@ -391,31 +473,34 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
             Node& node = c.Nodes[cell];
             const bool known = node.Generation == generation;
             const std::int32_t candidateCost = cost + candidate.Step;
+            // Closed, or open at a cost no worse: nothing to do. One branch,
+            // as which neighbours are new is as good as random.
+            if (known & (candidateCost >= node.CostSoFar))
+                continue;
             if (known) {
-                // Closed, or open at a cost no worse: nothing to do.
-                if ((node.Serial & PathSearchContext::Closed) || candidateCost >= node.CostSoFar)
-                    continue;
                 // A new f; the estimate and the serial stay.
                 node.CostSoFar = candidateCost;
-                node.Parent = top.Cell;
+                PathSearchContext::Link& link = c.Links[cell];
+                link.Parent = top.Cell;
                 const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
-                Push(c.Open,
-                     {PathSearchContext::MakeKey(candidateCost + estimate, estimate, node.Serial),
-                      cell});
+                c.Open.Push(
+                    {PathSearchContext::MakeKey(candidateCost + estimate, estimate, link.Serial),
+                     cell});
                 continue;
             }
             const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
             const std::uint32_t serial = serialBase + static_cast<std::uint32_t>(k) + 1;
-            node = {candidateCost, top.Cell, serial, generation};
-            Push(c.Open,
-                 {PathSearchContext::MakeKey(candidateCost + estimate, estimate, serial), cell});
+            node = {candidateCost, generation};
+            c.Links[cell] = {top.Cell, serial};
+            c.Open.Push(
+                {PathSearchContext::MakeKey(candidateCost + estimate, estimate, serial), cell});
             ++c.OpenNodes;
             if (candidate.Column == c.Goal.Column && candidate.Row == c.Goal.Row) {
                 c.FoundCost = candidateCost;
                 c.Path.push_back({candidate.Column, candidate.Row});
                 for (std::int32_t at = top.Cell;;) {
                     c.Path.push_back({at % side, at / side});
-                    const std::int32_t parent = c.Nodes[at].Parent;
+                    const std::int32_t parent = c.Links[at].Parent;
                     if (parent == at)
                         break;
                     at = parent;

@@ -1,11 +1,13 @@
 // The grid search: its documented cases, the segment test and the walk back,
-// suspension on an injected clock, the kept answers of repeated questions, and
+// suspension on an injected clock, the kept answers of repeated questions,
 // thousands of seeded random grids answered alike by the real search and a
-// literal reference search.
+// literal reference search, the open list's order, and searches that follow
+// every change of the cells they read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "Logic/Map/BL_PathFinder.h"
@@ -414,6 +416,238 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
         }
     }
     EXPECT_GT(found, 1000);
+}
+
+// Searches across a level-sized grid (320 cells a side: walls, scattered
+// closed cells, entities closed to one kind of unit, a wide grid, search
+// marks) give the answers recorded from the search as first written: every
+// path, code, end cell, expanded count and cost, folded into one digest. Too
+// large for the reference; any change of which node is taken when changes it.
+TEST_F(PathFinderTest, LevelSizedSearchesGiveTheRecordedAnswers) {
+    constexpr int Side = 320;
+    Grid grid(Side);
+    std::mt19937 random(111);
+    std::uniform_int_distribution<int> cell(0, Side - 1);
+    for (int wall = 0; wall < 60; ++wall) {
+        const int i = cell(random), j = cell(random), length = 10 + int(random() % 120);
+        const bool across = random() % 2 == 0;
+        for (int k = 0; k < length; ++k)
+            if (k % 37 != 5) // a gap now and then
+                grid.Map.SetGroundPixel(std::min(Side - 1, i + (across ? k : 0)),
+                                        std::min(Side - 1, j + (across ? 0 : k)), 0);
+    }
+    for (int k = 0; k < Side * Side / 12; ++k)
+        grid.Map.SetGroundPixel(cell(random), cell(random), 0);
+    for (int k = 0; k < 400; ++k) {
+        const std::uint32_t values[] = {0, BLWalkableMap::EntitiesClosedGround,
+                                        BLWalkableMap::EntitiesClosedWide};
+        grid.Map.SetEntitiesValue(cell(random), cell(random), values[random() % 3]);
+    }
+    grid.Map.DeriveWideLayer();
+    grid.Finder.BuildGrids();
+    ASSERT_TRUE(grid.Finder.HasWideGrid());
+    std::uint64_t digest = 1469598103934665603ull;
+    const auto mix = [&digest](std::int64_t value) {
+        digest = (digest ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+    };
+    int found = 0;
+    for (int k = 0; k < 48; ++k) {
+        if (k == 32)
+            grid.Finder.MarkSearchRect(100, 100, 180, 110, false);
+        const int layer = k % 2;
+        const int sc = cell(random), sr = cell(random), gc = cell(random), gr = cell(random);
+        grid.Finder.ForgetAnswers();
+        Answer a;
+        double elapsed = 0;
+        a.Code = grid.Finder.FindPathAStar(layer, a.Path, a.End, elapsed, a.Record, 1e9f, sc, sr,
+                                           gc, gr);
+        mix(int(a.Code));
+        mix(a.End.Column);
+        mix(a.End.Row);
+        mix(grid.Finder.m_iLastExpanded);
+        mix(grid.Finder.m_iLastPathCost);
+        for (const PathCell& at : a.Path) {
+            mix(at.Column);
+            mix(at.Row);
+        }
+        found += grid.Finder.m_iLastPathCost > 0 && grid.Finder.m_iLastExpanded > 2000;
+    }
+    EXPECT_GT(found, 20); // long searches, most of them
+    EXPECT_EQ(digest, 0x886a1d9a91c384e2ull);
+}
+
+// The open list takes its entries least key first, whatever keys come: those
+// of a search (each f 8 to 16 above the one taken), and keys out of its ring's
+// range or below the last taken, which it must still order.
+TEST(PathSearchOpenListTest, TakesTheLeastKeyFirst) {
+    using Entry = PathSearchContext::OpenEntry;
+    struct Case {
+        const char* Name;
+        // The key of a pushed entry, given the key taken last.
+        std::uint64_t (*Next)(std::mt19937&, std::uint64_t taken);
+    } cases[] = {
+        {"a search's f",
+         [](std::mt19937& r, std::uint64_t taken) {
+             const std::uint64_t f = (taken >> PathSearchContext::FShift) + 8 + r() % 9;
+             return PathSearchContext::MakeKey(std::int32_t(f), std::int32_t(r() % 400),
+                                               r() % 0xFFFFF);
+         }},
+        {"f far above",
+         [](std::mt19937& r, std::uint64_t taken) {
+             const std::uint64_t f = (taken >> PathSearchContext::FShift) + r() % 200;
+             return PathSearchContext::MakeKey(std::int32_t(f), std::int32_t(r() % 400),
+                                               r() % 0xFFFFF);
+         }},
+        {"below the last taken",
+         [](std::mt19937& r, std::uint64_t taken) {
+             const std::uint64_t f = (taken >> PathSearchContext::FShift) + 8 + r() % 9;
+             const std::uint64_t low = r() % 50 == 0 && f > 40 ? f - 40 : f;
+             return PathSearchContext::MakeKey(std::int32_t(low), std::int32_t(r() % 400),
+                                               r() % 0xFFFFF);
+         }},
+        {"any key", [](std::mt19937& r, std::uint64_t) { return std::uint64_t(r()) << 26 | r(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::mt19937 random(7);
+        PathSearchContext::OpenList open;
+        for (int round = 0; round < 3; ++round) {
+            open.Clear();
+            std::set<std::uint64_t> expected;
+            std::uint64_t taken = PathSearchContext::MakeKey(30, 30, 0);
+            const auto push = [&](std::uint64_t key) {
+                if (!expected.insert(key).second)
+                    return; // keys are unique in a search
+                open.Push({key, std::int32_t(key & 0xFFFF)});
+            };
+            push(taken);
+            for (int step = 0; !expected.empty(); ++step) {
+                const Entry top = open.Pop();
+                ASSERT_EQ(top.Key, *expected.begin()) << "step " << step;
+                EXPECT_EQ(top.Cell, std::int32_t(top.Key & 0xFFFF));
+                expected.erase(expected.begin());
+                taken = top.Key;
+                const int children = step < 3000 ? int(random() % 4) : 0;
+                for (int k = 0; k < children; ++k)
+                    push(c.Next(random, taken));
+            }
+            EXPECT_TRUE(expected.empty());
+        }
+    }
+}
+
+// Every change of the cells a search reads, made to one finder between its
+// searches, gives the answer the reference reads from the cells as they are
+// then, on both grids.
+TEST_F(PathFinderTest, SearchesFollowEveryChangeOfTheirCells) {
+    struct Case {
+        const char* Name;
+        void (*Change)(Grid&);
+    } cases[] = {
+        {"nothing", [](Grid&) {}},
+        {"entities closed",
+         [](Grid& g) {
+             for (int j = 0; j < 20; ++j)
+                 g.Map.SetEntitiesValue(12, j, 0);
+         }},
+        {"entities closed to ground units",
+         [](Grid& g) {
+             for (int j = 4; j < 24; ++j)
+                 g.Map.SetEntitiesValue(16, j, BLWalkableMap::EntitiesClosedGround);
+         }},
+        {"entities closed to wide units",
+         [](Grid& g) {
+             for (int j = 4; j < 24; ++j)
+                 g.Map.SetEntitiesValue(20, j, BLWalkableMap::EntitiesClosedWide);
+         }},
+        {"entities freed",
+         [](Grid& g) {
+             for (int j = 0; j < 24; ++j)
+                 g.Map.SetEntitiesValue(12, j, BLWalkableMap::EntitiesFree);
+         }},
+        {"building placed", [](Grid& g) { g.Finder.MarkRect(6, 10, 9, 29, false); }},
+        {"building removed", [](Grid& g) { g.Finder.MarkRect(6, 10, 9, 29, true); }},
+        {"search marks", [](Grid& g) { g.Finder.MarkSearchRect(24, 0, 25, 25, false); }},
+        {"search marks lifted", [](Grid& g) { g.Finder.MarkSearchRect(24, 5, 25, 9, true); }},
+        {"search marks cleared", [](Grid& g) { g.Finder.ClearMarks(); }},
+        {"ground closed, grids rebuilt",
+         [](Grid& g) {
+             for (int i = 2; i < 30; ++i)
+                 g.Map.SetGroundPixel(i, 14, 0);
+             g.Map.DeriveWideLayer();
+             g.Finder.BuildGrids();
+         }},
+        {"entities layer cleared", [](Grid& g) { g.Map.ClearEntitiesLayer(); }},
+    };
+    Grid grid({"................................", "......#.........................",
+               "......#..............#..........", "......#..............#..........",
+               "......#..............#..........", ".....................#.........."});
+    grid.Map.DeriveWideLayer();
+    grid.Finder.BuildGrids();
+    ASSERT_TRUE(grid.Finder.HasWideGrid());
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> cell(0, 31);
+    for (const Case& c : cases) {
+        c.Change(grid);
+        for (int layer = 0; layer < 2; ++layer)
+            for (int k = 0; k < 12; ++k) {
+                const int sc = cell(random), sr = cell(random), gc = cell(random),
+                          gr = cell(random);
+                SCOPED_TRACE(::testing::Message() << c.Name << " layer " << layer << " from " << sc
+                                                  << "," << sr << " to " << gc << "," << gr);
+                grid.Finder.ForgetAnswers();
+                Answer a;
+                double elapsed = 0;
+                a.Code = grid.Finder.FindPathAStar(layer, a.Path, a.End, elapsed, a.Record, 1e9f,
+                                                   sc, sr, gc, gr);
+                // The reference reads the cells on the layer the search left set.
+                ASSERT_EQ(grid.Finder.m_iCurrentLayer, layer);
+                const ReferenceSearch::Result expected =
+                    ReferenceSearch::Find(grid.Finder, sc, sr, gc, gr);
+                EXPECT_EQ(a.Code, expected.Code);
+                EXPECT_EQ(a.Path, expected.Path);
+                EXPECT_EQ(grid.Finder.m_iLastExpanded, expected.Expanded);
+                EXPECT_EQ(grid.Finder.m_iLastPathCost, expected.Cost);
+            }
+    }
+}
+
+// A search suspended on its budget reads the cells as they are when it goes
+// on: a wall closed meanwhile, far from what it has read so far, is one a
+// fresh search on the new cells meets.
+TEST_F(PathFinderTest, ASuspendedSearchReadsTheCellsAsTheyAreWhenItGoesOn) {
+    struct Case {
+        const char* Name;
+        void (*Change)(Grid&);
+    } cases[] = {
+        {"entities",
+         [](Grid& g) {
+             for (int j = 0; j < 64; ++j)
+                 if (j != 5)
+                     g.Map.SetEntitiesValue(40, j, 0);
+         }},
+        {"building", [](Grid& g) { g.Finder.MarkRect(40, 6, 40, 63, false); }},
+        {"search marks", [](Grid& g) { g.Finder.MarkSearchRect(40, 0, 40, 58, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grid grid(64);
+        BLPathFinder& f = grid.Finder;
+        const Answer before = Search(f, 0, 32, 63, 32); // makes whatever the search keeps
+        f.ForgetAnswers();
+        UseFakeClock(1.0);
+        Answer part = Search(f, 0, 32, 63, 32, 0.0f);
+        ASSERT_EQ(part.Code, BLPathResult::TimedOut);
+        c.Change(grid);
+        double elapsed = 0;
+        while (!part.Record.Idle)
+            f.FindPathAStar(0, part.Path, part.End, elapsed, part.Record, 0.0f, 0, 0, 0, 0);
+        BLPathFinder::SetClock(nullptr);
+        const ReferenceSearch::Result expected = ReferenceSearch::Find(f, 0, 32, 63, 32);
+        EXPECT_EQ(part.Path, expected.Path);
+        EXPECT_NE(part.Path, before.Path);
+        EXPECT_EQ(f.m_iLastExpanded, expected.Expanded);
+    }
 }
 
 } // namespace
