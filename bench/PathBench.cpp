@@ -152,6 +152,9 @@ double GridQuery(Bench& b, std::size_t k, int& expanded) {
     PathCell end;
     double elapsed = 0;
     PathSearchRecord record;
+    // Every round searches: a kept answer from the round before would time
+    // the lookup instead.
+    b.Finder.ForgetAnswers();
     const auto t0 = std::chrono::steady_clock::now();
     b.Finder.FindPathAStar(0, path, end, elapsed, record, 1e9f, b.Starts[k].Column, b.Starts[k].Row,
                            b.Goals[k].Column, b.Goals[k].Row);
