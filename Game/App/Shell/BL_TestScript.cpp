@@ -58,11 +58,14 @@ struct Script {
     std::chrono::steady_clock::time_point LastFrame;
 };
 
-// A wait for another program's file: the frames between two looks sleep a
-// little, so that the game does not take the processor from the program that
-// is writing the file, and a game whose test is gone (killed at its time
-// limit) quits instead of drawing on alone.
-constexpr auto WaitSleep = std::chrono::milliseconds(4);
+// A wait for another program's file: a frame drawn meanwhile shows nothing
+// new (the game stands still), and on a software renderer it costs as much
+// processor time as the program writing the file needs, so each frame of the
+// wait looks for the file every millisecond for a tenth of a second before
+// the next is drawn. A game whose test is gone (killed at its time limit)
+// quits instead of drawing on alone.
+constexpr auto WaitSleep = std::chrono::milliseconds(100);
+constexpr auto WaitLook = std::chrono::milliseconds(1);
 constexpr auto WaitLimit = std::chrono::minutes(20);
 
 // While the test reads a report and writes the next steps, the game stands
@@ -529,7 +532,11 @@ void Run() {
                 ZK.Console.InterpretCommand("quit");
                 return;
             }
-            std::this_thread::sleep_for(WaitSleep);
+            const auto until = std::chrono::steady_clock::now() + WaitSleep;
+            std::error_code error;
+            while (!std::filesystem::exists(line.Argument, error) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(WaitLook);
         }
         ++script.Frames;
         return;

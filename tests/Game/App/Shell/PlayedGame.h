@@ -177,7 +177,8 @@ public:
             if (std::chrono::steady_clock::now() > until ||
                 Process->Poll() != VeltaraProcess::Running)
                 return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The game stands still until the answer comes: look often.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return Parse(ReadWholeFile(path));
     }
