@@ -301,8 +301,8 @@ TEST(level10, Won) {
             std::string points;
             for (int i = 0; i < 5; ++i)
                 if (const Unit* b = PointBunker(r, i))
-                    points += " p" + std::to_string(b->Player) + "/" +
-                              std::to_string(GarrisonOf(r, *b));
+                    points +=
+                        " p" + std::to_string(b->Player) + "/" + std::to_string(GarrisonOf(r, *b));
             // The Chinese base's buildings and their health.
             std::string base;
             for (const Unit& u : r.Units)
@@ -604,9 +604,10 @@ TEST(level10, Won) {
             if (away > 5000) {
                 const float part = (away - 3000) / away;
                 armyOrdered = true;
-                out += select() +
-                       OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
-                       "logicsteps " + std::to_string(steps) + "\n";
+                out +=
+                    select() +
+                    OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
+                    "logicsteps " + std::to_string(steps) + "\n";
             } else if (crowd > 0 || clear < 10) {
                 out += select() + OnMap("rclick", r, backX, backZ) + "wait 1\n";
                 note += " stepping back";
@@ -631,8 +632,7 @@ TEST(level10, Won) {
                 // units at the same place is taken for a repeated click and
                 // dropped.
                 out += "logicsteps 2\n" + Step("click", float(rifleman->Sx), float(rifleman->Sy)) +
-                       "wait 2\n" +
-                       Step("rclick", float(rifleman->Sx), float(rifleman->Sy) + 30) +
+                       "wait 2\n" + Step("rclick", float(rifleman->Sx), float(rifleman->Sy) + 30) +
                        "wait 1\n" + Step("rclick", cx, cy) + "wait 1\nlogicsteps " +
                        std::to_string(steps) + "\n";
                 capture = goal->Id;
