@@ -209,9 +209,10 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // force first (the Chinese take all five, and leave them empty, by the eighth
 // minute; a point of ours counts without a garrison): the force waits 3,000
 // short of an empty one, its tanks step back while any stands within 1,200
-// (a rifleman kept from the bunker's side does not take it), one rifleman
-// (his squad) is sent up alone over the minimap, then right-clicked at its
-// middle and stands there while it changes side.
+// and no rifleman is by the point (a rifleman kept from the bunker's side
+// does not take it), one rifleman (his squad) is sent up alone over the
+// minimap, then right-clicked at its middle and stands there while it
+// changes side (a minute given to it before he is sent again).
 //
 // Taking the points while the force gathers does not hold: a captured bunker
 // stays empty, and the Chinese took back the middle point within two
@@ -221,17 +222,18 @@ Force FieldOf(const Report& r, float gx, float gz) {
 //
 // The strike leaves at 16 minutes with 24 tanks; their power station falls
 // at 24, the command centre at 29 and the barracks at 35 (the base's task
-// done); the first point is ours at 41.5 minutes, the second at 71. (The
-// fixed order before this, 0, 4, 2, 3, 1, with the army stepping back onto
-// the point again, held three at the limit of 120 minutes.) The game costs
-// some 0.15 to 0.2 s of processor time a game second, two thirds of it
-// drawing on the software renderer, more on a loaded machine, where the game
-// draws on while it waits for the driver's next steps: far too much for the
-// suite, and it is not won yet. It runs only with WALKTHROUGH_UNFINISHED set.
+// done); the points are ours at 44, 50, 63, 72 and 86 minutes, when the level
+// is won. (The fixed order before, 0, 4, 2, 3, 1, with the army stepping back
+// onto the point again, held three points at the limit of 120 minutes; the
+// nearest first with the step back taking the rifleman along won at 119.)
+// The game costs some 990 s of processor time on a loaded machine (0.19 s a
+// game second, two thirds of it drawing on the software renderer; the game
+// draws on while it waits for the driver's next steps): far too much for the
+// suite. It runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "not won in 120 game minutes (two points of five at 71), which cost "
-                        "over 15 processor minutes: too slow for the suite";
+        GTEST_SKIP() << "won at 86 game minutes, which cost some 16 processor minutes: too slow "
+                        "for the suite";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -543,7 +545,7 @@ TEST(level10, Won) {
         for (const Unit* u : f.Units)
             aiming += u->Target == goal->Id ? 1 : 0;
         const bool capturing = bunker && (garrison == 0 || ours) && capture == goal->Id &&
-                               GameSeconds(r) < captureOrdered + 30;
+                               GameSeconds(r) < captureOrdered + 60;
         // The place 3,000 back toward home, a little aside by turns: the
         // same order again to the same units at the same place is dropped
         // as a repeated click, and what stood in the way stays where it is.
@@ -586,8 +588,10 @@ TEST(level10, Won) {
             // An empty point: a rifleman takes it, standing by it while it
             // changes side. He must reach its side, which the tanks about
             // it keep him from: the force waits 3,000 short (and steps back
-            // when its tanks stand within 1,200), the rifleman is sent up
-            // alone over the minimap, then, beside it, clicked on it.
+            // when its tanks stand within 1,200, unless a rifleman stands
+            // within 1,500: the army's order would take him off the point
+            // he is taking), the rifleman is sent up alone over the minimap,
+            // then, beside it, clicked on it.
             const Unit* rifleman = nullptr;
             float rd = 1e9f;
             int crowd = 0;
@@ -608,7 +612,7 @@ TEST(level10, Won) {
                     select() +
                     OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
                     "logicsteps " + std::to_string(steps) + "\n";
-            } else if (crowd > 0 || clear < 10) {
+            } else if ((crowd > 0 || clear < 10) && rd > 1500) {
                 out += select() + OnMap("rclick", r, backX, backZ) + "wait 1\n";
                 note += " stepping back";
                 armyOrdered = true;
