@@ -159,23 +159,26 @@ Force ForceOf(const Report& r, float gx, float gz, const std::set<int>* only = n
     return f;
 }
 
-// The player's units inside a bunker (standing in its places).
-int GarrisonOf(const Report& r, const Unit& bunker, int player) {
+// Standing in one of the bunker's places: the men inside stand on a ring
+// some 1,560 to 1,600 from its middle (the places' 2.5 cells, or 1.8 both
+// ways), not on the bunker itself.
+bool InPlaceOf(const Unit& u, const Unit& bunker) {
+    const float d = std::hypot(u.X - bunker.X, u.Z - bunker.Z);
+    return u.Kind == 1 && u.Health > 0 && u.Player == bunker.Player && d > 1500 && d < 1650;
+}
+
+// The player's units inside a bunker.
+int GarrisonOf(const Report& r, const Unit& bunker) {
     int inside = 0;
     for (const Unit& u : r.Units)
-        if (u.Player == player && u.Kind == 1 && u.Health > 0 &&
-            std::hypot(u.X - bunker.X, u.Z - bunker.Z) < 500)
-            ++inside;
+        inside += InPlaceOf(u, bunker) ? 1 : 0;
     return inside;
 }
 
-// Standing in a bunker of the player's (the garrisons keep their points).
+// Standing in a bunker (the garrisons keep their points).
 bool InGarrison(const Report& r, const Unit& unit) {
-    if (unit.Kind != 1)
-        return false;
     for (int i = 0; i < 5; ++i)
-        if (const Unit* b = PointBunker(r, i);
-            b && b->Player == unit.Player && std::hypot(unit.X - b->X, unit.Z - b->Z) < 500)
+        if (const Unit* b = PointBunker(r, i); b && InPlaceOf(unit, *b))
             return true;
     return false;
 }
@@ -202,25 +205,41 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // is not made again), then at the nearer of their command centre and
 // barracks, and, within 9,000, is sent at it (while it strikes, a building at
 // home is put up only in a look after the army's orders: it takes the camera
-// home). Once both fall, the control points not ours, the nearest to their
-// base first (the Chinese take all five, and leave them empty, by the eighth
-// minute; a point of ours counts without a garrison): at an empty one the
-// army steps back, then one rifleman (his squad) is right-clicked at its
-// middle and stands there while it changes side.
+// home). Once both fall, the control points not ours, the nearest to the
+// force first (the Chinese take all five, and leave them empty, by the eighth
+// minute; a point of ours counts without a garrison): the force waits 3,000
+// short of an empty one, its tanks step back while any stands within 1,200
+// and no rifleman is by the point (a rifleman kept from the bunker's side
+// does not take it), one rifleman (his squad) is sent up alone over the
+// minimap, then right-clicked at its middle and stands there while it
+// changes side (a minute given to it before he is sent again).
+//
+// Taking the points while the force gathers does not hold: a captured bunker
+// stays empty, and the Chinese took back the middle point within two
+// minutes, even with a squad of three inside (the men inside stand on the
+// places' ring, some 1,560 from the bunker's middle). Runs play alike: two
+// runs of one build gave the same trace line for line.
 //
 // The strike leaves at 16 minutes with 24 tanks; their power station falls
-// at 27, the command centre at 35 and the barracks at 36.5 (the base's task
-// done); the points are ours at 41, 53 and so on to all five at 101 minutes,
-// when the level is won (three runs of three). One earlier run parted from
-// the others at 18 minutes and stood at the first point: its step back was
-// the same place look after look. The game costs 15 minutes of processor
-// time (0.15 s a game second, two thirds of it drawing on the software
-// renderer), too much for the suite: it runs only with WALKTHROUGH_UNFINISHED
-// set.
+// at 24, the command centre at 29 and the barracks at 35 (the base's task
+// done); the points are ours at 44, 50, 63, 72 and 86 minutes, when the level
+// is won. (The fixed order before, 0, 4, 2, 3, 1, with the army stepping back
+// onto the point again, held three points at the limit of 120 minutes; the
+// nearest first with the step back taking the rifleman along won at 119.)
+// Two runs without shots won alike at 86 minutes. Two with WALK_SHOTS set
+// (the strike's shots take the camera away every fifth look) parted from
+// them by the 27th minute: one held one point at 120 minutes, the other lost
+// its command centre at home at 58.6 minutes, to the Chinese left about
+// their base (their helipad's foundry still orders flame tanks) while the
+// whole army stood at the points.
+// The game costs some 990 s of processor time on a loaded machine (0.19 s a
+// game second, two thirds of it drawing on the software renderer; the game
+// draws on while it waits for the driver's next steps): far too much for the
+// suite. It runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "won at 101 game minutes, which cost 15 processor minutes: too slow for "
-                        "the suite";
+        GTEST_SKIP() << "won at 86 game minutes, which cost some 16 processor minutes: too slow "
+                        "for the suite";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
@@ -235,6 +254,7 @@ TEST(level10, Won) {
     std::map<int, char> factoryKeys;
     int capture = -1;
     float captureOrdered = -1;
+    int sweep = -1;
     std::set<int> attackOn;
     int shots = 0, backTurn = 0;
     std::size_t messagesSeen = 0;
@@ -289,8 +309,8 @@ TEST(level10, Won) {
             std::string points;
             for (int i = 0; i < 5; ++i)
                 if (const Unit* b = PointBunker(r, i))
-                    points += " p" + std::to_string(b->Player) + "/" +
-                              std::to_string(GarrisonOf(r, *b, b->Player));
+                    points +=
+                        " p" + std::to_string(b->Player) + "/" + std::to_string(GarrisonOf(r, *b));
             // The Chinese base's buildings and their health.
             std::string base;
             for (const Unit& u : r.Units)
@@ -434,7 +454,7 @@ TEST(level10, Won) {
         }
         // The goal: while the force grows, the Chinese that come near the
         // base; then the Chinese command centre and barracks; then the
-        // control points, the nearest to their base first.
+        // control points, the nearest to the force first.
         const Unit* goal = nullptr;
         if (!strike && tanks >= StrikeTanks)
             strike = true;
@@ -471,13 +491,25 @@ TEST(level10, Won) {
                     }
                 }
         } else {
-            for (int i : {0, 4, 2, 3, 1}) {
-                const Unit* b = PointBunker(r, i);
-                if (b && b->Player != 0) {
-                    goal = b;
-                    break;
+            // The points not ours, the nearest to the force first (kept
+            // until ours: the force's middle moves as it walks).
+            const Force f0 = FieldOf(r, BaseX, BaseZ);
+            float best = 1e9f;
+            const Unit* next = nullptr;
+            for (int i = 0; i < 5; ++i)
+                if (const Unit* b = PointBunker(r, i); b && b->Player != 0) {
+                    if (b->Id == sweep) {
+                        goal = b;
+                        break;
+                    }
+                    const float d = std::hypot(b->X - f0.X, b->Z - f0.Z);
+                    if (d < best) {
+                        best = d;
+                        next = b;
+                    }
                 }
-            }
+            goal = goal ? goal : next;
+            sweep = goal ? goal->Id : -1;
         }
         const Force f = goal ? FieldOf(r, goal->X, goal->Z) : FieldOf(r, GatherX, GatherZ);
         if (f.Units.empty()) {
@@ -495,7 +527,7 @@ TEST(level10, Won) {
         const auto select = [&] { return Army(r, attackOn); };
         const bool bunker = goal->Kind == 4;
         const bool structure = goal->Kind == 3;
-        const int garrison = bunker ? GarrisonOf(r, *goal, goal->Player) : 0;
+        const int garrison = bunker ? GarrisonOf(r, *goal) : 0;
         const bool ours = bunker && goal->Player == 0;
         const float away = std::hypot(f.X - goal->X, f.Z - goal->Z);
         // Enemies about the force, outside the bunkers.
@@ -518,14 +550,8 @@ TEST(level10, Won) {
         int aiming = 0;
         for (const Unit* u : f.Units)
             aiming += u->Target == goal->Id ? 1 : 0;
-        int crowd = 0;
-        if (bunker && (garrison == 0 || ours))
-            for (const Unit& u : r.Units)
-                if (u.Commanded(0) && u.Health > 0 && !InGarrison(r, u) &&
-                    std::hypot(u.X - goal->X, u.Z - goal->Z) < 1000)
-                    ++crowd;
         const bool capturing = bunker && (garrison == 0 || ours) && capture == goal->Id &&
-                               GameSeconds(r) < captureOrdered + 30;
+                               GameSeconds(r) < captureOrdered + 60;
         // The place 3,000 back toward home, a little aside by turns: the
         // same order again to the same units at the same place is dropped
         // as a repeated click, and what stood in the way stays where it is.
@@ -535,8 +561,27 @@ TEST(level10, Won) {
             goal->X + (CentreX - goal->X) * back + (CentreZ - goal->Z) * back * aside / 3000;
         const float backZ =
             goal->Z + (CentreZ - goal->Z) * back - (CentreX - goal->X) * back * aside / 3000;
+        // A point of the goal's picture clear of the units about it.
+        float cx = float(goal->Sx), cy = float(goal->Sy), clear = -1;
+        for (const auto& d :
+             {std::pair{0.0f, 0.0f}, std::pair{0.0f, -25.0f}, std::pair{-22.0f, -12.0f},
+              std::pair{22.0f, -12.0f}, std::pair{0.0f, 12.0f}}) {
+            float nearest = 1e9f;
+            for (const Unit& u : r.Units)
+                if (u.Id != goal->Id && u.Health > 0 && u.OnScreen())
+                    nearest = std::min(nearest, std::hypot(float(u.Sx) - goal->Sx - d.first,
+                                                           float(u.Sy) - goal->Sy - d.second));
+            if (clear >= 14.0f)
+                break;
+            if (nearest > clear) {
+                clear = nearest;
+                cx = float(goal->Sx) + d.first;
+                cy = float(goal->Sy) + d.second;
+            }
+        }
         if (capturing) {
             note += " capturing";
+            armyOrdered = true;
         } else if (foe && !structure) {
             // (The Chinese buildings are walked at: the attack walks fight
             // whatever they meet.)
@@ -545,6 +590,66 @@ TEST(level10, Won) {
                 out += OnMap("click", r, foe->X, foe->Z) + "wait 2\n";
             else
                 out += select() + Step("rclick", float(foe->Sx), float(foe->Sy));
+        } else if (bunker && garrison == 0 && !ours) {
+            // An empty point: a rifleman takes it, standing by it while it
+            // changes side. He must reach its side, which the tanks about
+            // it keep him from: the force waits 3,000 short (and steps back
+            // when its tanks stand within 1,200, unless a rifleman stands
+            // within 1,500: the army's order would take him off the point
+            // he is taking), the rifleman is sent up alone over the minimap,
+            // then, beside it, clicked on it.
+            const Unit* rifleman = nullptr;
+            float rd = 1e9f;
+            int crowd = 0;
+            for (const Unit& u : r.Units) {
+                if (!u.Commanded(0) || u.Health <= 0)
+                    continue;
+                const float d = std::hypot(u.X - goal->X, u.Z - goal->Z);
+                crowd += u.Kind == 2 && d < 1200 ? 1 : 0;
+                if (u.Kind == 1 && !InGarrison(r, u) && d < rd) {
+                    rd = d;
+                    rifleman = &u;
+                }
+            }
+            if (away > 5000) {
+                const float part = (away - 3000) / away;
+                armyOrdered = true;
+                out +=
+                    select() +
+                    OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
+                    "logicsteps " + std::to_string(steps) + "\n";
+            } else if ((crowd > 0 || clear < 10) && rd > 1500) {
+                out += select() + OnMap("rclick", r, backX, backZ) + "wait 1\n";
+                note += " stepping back";
+                armyOrdered = true;
+            } else if (!rifleman) {
+                note += " no rifleman";
+                armyOrdered = true;
+            } else if (rd > 1500 && !OnPlayArea(*rifleman)) {
+                out += OnMap("click", r, rifleman->X, rifleman->Z) + "wait 2\n";
+            } else if (rd > 1500) {
+                out += "logicsteps 2\n" + Step("click", float(rifleman->Sx), float(rifleman->Sy)) +
+                       "wait 2\n" + OnMap("rclick", r, goal->X, goal->Z) + "wait 1\nlogicsteps " +
+                       std::to_string(steps) + "\n";
+                note += " rifleman sent";
+                armyOrdered = true;
+            } else if (!OnPlayArea(*goal)) {
+                out += OnMap("click", r, goal->X, goal->Z) + "wait 2\n";
+            } else if (!OnPlayArea(*rifleman)) {
+                out += OnMap("click", r, rifleman->X, rifleman->Z) + "wait 2\n";
+            } else {
+                // A step aside first: the same order again to the same
+                // units at the same place is taken for a repeated click and
+                // dropped.
+                out += "logicsteps 2\n" + Step("click", float(rifleman->Sx), float(rifleman->Sy)) +
+                       "wait 2\n" + Step("rclick", float(rifleman->Sx), float(rifleman->Sy) + 30) +
+                       "wait 1\n" + Step("rclick", cx, cy) + "wait 1\nlogicsteps " +
+                       std::to_string(steps) + "\n";
+                capture = goal->Id;
+                captureOrdered = GameSeconds(r);
+                armyOrdered = true;
+                note += " capture";
+            }
         } else if (away > (structure ? StrikeReach : 3500)) {
             // Buildings: the attack walk goes to the building itself.
             const float part = bunker ? (away - 2500) / away : 1.0f;
@@ -560,55 +665,10 @@ TEST(level10, Won) {
         } else if (bunker && !ours && garrison > 0 && aiming * 2 >= int(f.Units.size())) {
             note += " shooting at the garrison";
         } else {
-            // A point of the goal's picture clear of the units about it.
-            float cx = float(goal->Sx), cy = float(goal->Sy), clear = -1;
-            for (const auto& d :
-                 {std::pair{0.0f, 0.0f}, std::pair{0.0f, -25.0f}, std::pair{-22.0f, -12.0f},
-                  std::pair{22.0f, -12.0f}, std::pair{0.0f, 12.0f}}) {
-                float nearest = 1e9f;
-                for (const Unit& u : r.Units)
-                    if (u.Id != goal->Id && u.Health > 0 && u.OnScreen())
-                        nearest = std::min(nearest, std::hypot(float(u.Sx) - goal->Sx - d.first,
-                                                               float(u.Sy) - goal->Sy - d.second));
-                if (clear >= 14.0f)
-                    break;
-                if (nearest > clear) {
-                    clear = nearest;
-                    cx = float(goal->Sx) + d.first;
-                    cy = float(goal->Sy) + d.second;
-                }
-            }
             if (!bunker || (!ours && garrison > 0)) {
                 armyOrdered = true;
                 out += "logicsteps 2\n" + select() + Step("rclick", cx, cy) +
                        "wait 1\nlogicsteps " + std::to_string(steps) + "\n";
-            } else if (crowd > 0 && !ours) {
-                out += select() + OnMap("rclick", r, backX, backZ) + "wait 1\n";
-                note += " stepping back";
-            } else {
-                const Unit* rifleman = nullptr;
-                for (const Unit& u : r.Units)
-                    if (u.Commanded(0) && u.Kind == 1 && u.Health > 0 && OnPlayArea(u) &&
-                        !InGarrison(r, u) &&
-                        (!rifleman || std::hypot(u.X - goal->X, u.Z - goal->Z) <
-                                          std::hypot(rifleman->X - goal->X, rifleman->Z - goal->Z)))
-                        rifleman = &u;
-                if (rifleman) {
-                    // A step aside first: the same order again to the same
-                    // units at the same place is taken for a repeated click
-                    // and dropped.
-                    out += "logicsteps 2\n" +
-                           Step("click", float(rifleman->Sx), float(rifleman->Sy)) + "wait 2\n" +
-                           Step("rclick", float(rifleman->Sx), float(rifleman->Sy) + 30) +
-                           "wait 1\n" + Step("rclick", cx, cy) + "wait 1\nlogicsteps " +
-                           std::to_string(steps) + "\n";
-                    capture = goal->Id;
-                    captureOrdered = GameSeconds(r);
-                    note += ours ? " enter" : " capture";
-                } else {
-                    out += select() + OnMap("rclick", r, backX, backZ) + "wait 1\n";
-                    note += " gathering the riflemen";
-                }
             }
         }
         if (std::getenv("WALK_SHOTS") && strike && ++shots % 5 == 0)
