@@ -226,16 +226,16 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // is won. (The fixed order before, 0, 4, 2, 3, 1, with the army stepping back
 // onto the point again, held three points at the limit of 120 minutes; the
 // nearest first with the step back taking the rifleman along won at 119.)
-// Two runs without shots won alike at 86 minutes. Two with WALK_SHOTS set
-// (the strike's shots take the camera away every fifth look) parted from
+// Two runs without shots won alike at 86 minutes. Two with the strike's
+// shots (WALK_STRIKE_SHOTS beside WALK_SHOTS: they take the camera away
+// every fifth look, while WALK_SHOTS alone keeps only the end's) parted from
 // them by the 27th minute: one held one point at 120 minutes, the other lost
 // its command centre at home at 58.6 minutes, to the Chinese left about
 // their base (their helipad's foundry still orders flame tanks) while the
 // whole army stood at the points.
 // The game costs some 990 s of processor time on a loaded machine (0.19 s a
-// game second, two thirds of it drawing on the software renderer; the game
-// draws on while it waits for the driver's next steps): far too much for the
-// suite. It runs only with WALKTHROUGH_UNFINISHED set.
+// game second, two thirds of it drawing on the software renderer): far too
+// much for the suite. It runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP() << "won at 86 game minutes, which cost some 16 processor minutes: too slow "
@@ -671,7 +671,7 @@ TEST(level10, Won) {
                        "wait 1\nlogicsteps " + std::to_string(steps) + "\n";
             }
         }
-        if (std::getenv("WALK_SHOTS") && strike && ++shots % 5 == 0)
+        if (std::getenv("WALK_STRIKE_SHOTS") && strike && ++shots % 5 == 0)
             out += OnMap("click", r, f.X, f.Z) + "wait 2\n" +
                    Shot("strike-" + std::to_string(int(GameSeconds(r))) + ".bmp");
         trace(note + " | force " + std::to_string(f.Units.size()) + " tanks " +
