@@ -11,27 +11,16 @@ class BLBuildingUnit;
 
 namespace BLStates {
 
-#define BL_CONDITION(Name)                                                                         \
-    class Name : public IEExec {                                                                   \
-    public:                                                                                        \
-        Name() { m_sName = #Name; }                                                                \
-        static bool Holds(BLUnit* owner);                                                          \
-        bool update() override { return Holds(m_pOwner); }                                         \
-        OwnerTest GetOwnerTest() const override { return &Holds; }                                 \
-    }
-
-BL_CONDITION(Need_Placing);
-BL_CONDITION(EndPlacing);
-BL_CONDITION(Need_BAppear);
-BL_CONDITION(End_BAppear);
-BL_CONDITION(Need_BWork);
-BL_CONDITION(End_BWork);
-BL_CONDITION(NeedTimeReturn);
-BL_CONDITION(EndTimeReturn);
-BL_CONDITION(NeedSiege);
-BL_CONDITION(EndSiege);
-
-#undef BL_CONDITION
+IE_UNIT_CONDITION(Need_Placing);
+IE_UNIT_CONDITION(EndPlacing);
+IE_UNIT_CONDITION(Need_BAppear);
+IE_UNIT_CONDITION(End_BAppear);
+IE_UNIT_CONDITION(Need_BWork);
+IE_UNIT_CONDITION(End_BWork);
+IE_UNIT_CONDITION(NeedTimeReturn);
+IE_UNIT_CONDITION(EndTimeReturn);
+IE_UNIT_CONDITION(NeedSiege);
+IE_UNIT_CONDITION(EndSiege);
 
 #define BL_STATE(Name)                                                                             \
     class Name : public IEExec {                                                                   \

@@ -14,26 +14,15 @@ namespace BLStates {
 
 // ---- Conditions ----
 
-#define BL_CONDITION(Name)                                                                         \
-    class Name : public IEExec {                                                                   \
-    public:                                                                                        \
-        Name() { m_sName = #Name; }                                                                \
-        static bool Holds(BLUnit* owner);                                                          \
-        bool update() override { return Holds(m_pOwner); }                                         \
-        OwnerTest GetOwnerTest() const override { return &Holds; }                                 \
-    }
-
-BL_CONDITION(Dying);
-BL_CONDITION(Sent);
-BL_CONDITION(NeedAttack);
-BL_CONDITION(NeedCast);
-BL_CONDITION(NeedTurn);
-BL_CONDITION(EndMove);
-BL_CONDITION(EndAttack);
-BL_CONDITION(EndCast);
-BL_CONDITION(EndTurn);
-
-#undef BL_CONDITION
+IE_UNIT_CONDITION(Dying);
+IE_UNIT_CONDITION(Sent);
+IE_UNIT_CONDITION(NeedAttack);
+IE_UNIT_CONDITION(NeedCast);
+IE_UNIT_CONDITION(NeedTurn);
+IE_UNIT_CONDITION(EndMove);
+IE_UNIT_CONDITION(EndAttack);
+IE_UNIT_CONDITION(EndCast);
+IE_UNIT_CONDITION(EndTurn);
 
 // ---- States ----
 

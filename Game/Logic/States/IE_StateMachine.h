@@ -41,6 +41,17 @@ public:
     BLUnit* m_pOwner = nullptr;
 };
 
+// A condition named Name that reads only its unit: its test, Name::Holds, is
+// defined where the condition is, and the step calls it through GetOwnerTest.
+#define IE_UNIT_CONDITION(Name)                                                                    \
+    class Name : public IEExec {                                                                   \
+    public:                                                                                        \
+        Name() { m_sName = #Name; }                                                                \
+        static bool Holds(BLUnit* owner);                                                          \
+        bool update() override { return Holds(m_pOwner); }                                         \
+        OwnerTest GetOwnerTest() const override { return &Holds; }                                 \
+    }
+
 struct IEStateNode;
 
 struct IETransition {
