@@ -350,7 +350,9 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     if (!matrix || !ValidTransform(state))
         return D3DERR_INVALIDCALL;
     s_.transforms[state] = *matrix;
-    Record("SetTransform", "%u,%s", static_cast<unsigned>(state), RecordList(*matrix).c_str());
+    if (Recording())
+        Record("SetTransform", "%u,%s", static_cast<unsigned>(state),
+               RecordList(*matrix).c_str());
     return D3D_OK;
 }
 
@@ -379,7 +381,8 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     if (!material)
         return D3DERR_INVALIDCALL;
     s_.material = *material;
-    Record("SetMaterial", "%s", RecordList(*material).c_str());
+    if (Recording())
+        Record("SetMaterial", "%s", RecordList(*material).c_str());
     return D3D_OK;
 }
 
@@ -404,11 +407,13 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
         (light->Theta < 0.f || light->Phi < light->Theta || light->Phi > 3.1415927f))
         return D3DERR_INVALIDCALL;
     s_.lights[index] = *light;
-    float values[25];
-    std::memcpy(values, reinterpret_cast<const BYTE*>(light) + offsetof(D3DLIGHT9, Diffuse),
-                sizeof values);
-    Record("SetLight", "%u,%u,%s", index, static_cast<unsigned>(light->Type),
-           FloatList(values, 25).c_str());
+    if (Recording()) {
+        float values[25];
+        std::memcpy(values, reinterpret_cast<const BYTE*>(light) + offsetof(D3DLIGHT9, Diffuse),
+                    sizeof values);
+        Record("SetLight", "%u,%u,%s", index, static_cast<unsigned>(light->Type),
+               FloatList(values, 25).c_str());
+    }
     return D3D_OK;
 }
 
@@ -448,7 +453,8 @@ HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
     if (!plane || index >= kClipPlanes)
         return D3DERR_INVALIDCALL;
     std::copy(plane, plane + 4, s_.clipPlanes[index].begin());
-    Record("SetClipPlane", "%u,%s", index, FloatList(plane, 4).c_str());
+    if (Recording())
+        Record("SetClipPlane", "%u,%s", index, FloatList(plane, 4).c_str());
     return D3D_OK;
 }
 
@@ -668,7 +674,9 @@ HRESULT Device::SetConstants(const char* name, T* store, UINT registers, UINT wi
         return D3DERR_INVALIDCALL;
     std::copy(data, data + static_cast<size_t>(count) * width,
               store + static_cast<size_t>(start) * width);
-    Record(name, "%u,%u,%s", start, count, ValueList(data, count * width).c_str());
+    // The listing costs more than the copy: made only while a recorder listens.
+    if (Recording())
+        Record(name, "%u,%u,%s", start, count, ValueList(data, count * width).c_str());
     return D3D_OK;
 }
 
