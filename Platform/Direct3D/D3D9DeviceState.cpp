@@ -351,8 +351,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
         return D3DERR_INVALIDCALL;
     s_.transforms[state] = *matrix;
     if (Recording())
-        Record("SetTransform", "%u,%s", static_cast<unsigned>(state),
-               RecordList(*matrix).c_str());
+        Record("SetTransform", "%u,%s", static_cast<unsigned>(state), RecordList(*matrix).c_str());
     return D3D_OK;
 }
 
