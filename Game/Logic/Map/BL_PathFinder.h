@@ -220,6 +220,10 @@ public:
     // Searches run, and questions answered again from a kept answer instead.
     std::uint64_t m_iSearchesRun = 0;
     std::uint64_t m_iAnswersReused = 0;
+    // Searches that ended after expanding more than LongSearchNodes nodes:
+    // those crossing much of the map, which cost a frame most.
+    static constexpr std::int32_t LongSearchNodes = 4000;
+    std::uint64_t m_iLongSearches = 0;
     // How many answers are kept (the oldest goes first).
     static constexpr std::size_t KeptAnswers = 256;
     // Drops the kept answers: the next questions are searched again.
