@@ -298,6 +298,19 @@ private:
     std::atomic<bool> m_bMarksClear{true};
     OpenCells m_OpenCells[2];
     std::vector<std::uint16_t> m_StandingMarks;
+    // The cells marked since a mark grid was last cleared lie in this box:
+    // clearing writes its rows only, where a whole grid was written for each
+    // search and each free-place question, however few units stood near.
+    struct MarkedBox {
+        std::int32_t Column1 = 0, Row1 = 0, Column2 = -1, Row2 = -1;
+        std::int32_t Width = 0; // the grid's when the box was started
+        void Add(int column1, int row1, int column2, int row2, int width);
+        // Zeroes the box's cells (all of them when the grid's width changed
+        // since) and empties the box.
+        void Clear(std::vector<std::uint16_t>& marks, int width, int height);
+    };
+    MarkedBox m_SearchMarked;
+    MarkedBox m_StandingMarked;
     std::vector<std::pair<PathSearchContext*, std::uint8_t>> m_Pool;
     mutable std::mutex m_PoolLock;
     // The marks' rectangles since they were last cleared; its own lock, as
