@@ -5,7 +5,8 @@
 // the unit pass, the collision pool, the applied orders, the path requests
 // (answered in the frame, as the game's frame does) and the squads. Counters give
 // each step's milliseconds at p50, p90 and p99 (and the frame's processor
-// time, which a loaded machine does not inflate, also per live unit) and the
+// time, which a loaded machine does not inflate, also per live unit at p50 and
+// as a mean), the searches crossing much of the map a frame, and the
 // cores the process may run on; run it as `taskset -c 0,1 build/bin/bench_TickBench`
 // for two cores, with `--benchmark_filter=/2000` for one count.
 // It runs the game's own logic step, with every part timed as it ends.
@@ -241,6 +242,7 @@ void SimulationStep(benchmark::State& state, bool contact) {
     const BLPathFinder* finder = g_pBLAI->m_pPathFinder.get();
     const std::uint64_t searched = finder ? finder->m_iSearchesRun : 0;
     const std::uint64_t reused = finder ? finder->m_iAnswersReused : 0;
+    const std::uint64_t longSearches = finder ? finder->m_iLongSearches : 0;
     for (auto _ : state) {
         world->Frame(ms);
         for (int i = 0; i < StepCount; ++i)
@@ -259,6 +261,10 @@ void SimulationStep(benchmark::State& state, bool contact) {
         finder ? static_cast<double>(finder->m_iSearchesRun - searched) / frames : 0.0;
     state.counters["path_answers_reused_per_frame"] =
         finder ? static_cast<double>(finder->m_iAnswersReused - reused) / frames : 0.0;
+    // The searches that crossed much of the map: a few of them outweigh the
+    // rest of a frame, so the p50 follows how often they land in one.
+    state.counters["long_searches_per_frame"] =
+        finder ? static_cast<double>(finder->m_iLongSearches - longSearches) / frames : 0.0;
     cpu_set_t set;
     CPU_ZERO(&set);
     state.counters["cores"] = sched_getaffinity(0, sizeof set, &set) == 0
@@ -280,6 +286,12 @@ void SimulationStep(benchmark::State& state, bool contact) {
         units > 0 ? Percentile(samples[TotalCpu], 0.50) * 1000.0 / units : 0.0;
     state.counters["cpu_us_per_unit_p99"] =
         units > 0 ? Percentile(samples[TotalCpu], 0.99) * 1000.0 / units : 0.0;
+    // The mean counts every long search a frame ran, which the p50 misses
+    // while they land in fewer than half the frames.
+    double cpu = 0.0;
+    for (const double ms : samples[TotalCpu])
+        cpu += ms;
+    state.counters["cpu_us_per_unit_mean"] = units > 0 ? cpu / frames * 1000.0 / units : 0.0;
 }
 void BM_SimulationStep(benchmark::State& state) {
     SimulationStep(state, false);

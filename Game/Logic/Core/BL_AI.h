@@ -209,6 +209,9 @@ public:
     // only the units whose footprint can reach the cells within reach of
     // the point's cell; the reach the marks hold for (all cells: int max).
     int MarkUnitsNear(BLUnit* unit, const D3DXVECTOR3& point, int reach);
+    // Adds to the marks of an earlier MarkUnitsNear for the same unit and
+    // point the units a wider reach gains; the reach the marks hold for.
+    int WidenUnitMarks(BLUnit* unit, const D3DXVECTOR3& point, int reach);
     // The rings around a wished point searched before all units are marked.
     static constexpr int NearRings = 4;
     bool IsOverlappingUnits(BLUnit* unit) const;

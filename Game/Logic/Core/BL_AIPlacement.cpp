@@ -117,7 +117,9 @@ D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& poin
     const bool squareInside = column - half >= 0 && row - half >= 0 && column + half < f.m_iWidth &&
                               row + half < f.m_iHeight;
     // Most searches end within a few rings: only the units that can reach
-    // those are marked, and all of them once a ring needs more.
+    // those are marked, and the reach doubles whenever a ring needs more. In
+    // a crowd searches often pass the first rings, and marking every unit
+    // then made each search cost as much as the whole list.
     int marked = MarkUnitsNear(unit, point, half + 1 + NearRings);
     if (!IsPlaceTaken(r, row, unit, column, false, true) && squareInside) {
         if ((unit && unit->m_bWalkAnywhere) || f.IsCellPassable(row, column, r))
@@ -130,10 +132,8 @@ D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& poin
             reversed = (Platform::WinRand() & 1) == 0;
         const int side = 2 * k + 3;
         // Ring k's squares read cells up to k + 1 + half from the point's cell.
-        if (k + 1 + half > marked) {
-            MarkUnitsOnGrid(unit);
-            marked = std::numeric_limits<int>::max();
-        }
+        if (k + 1 + half > marked)
+            marked = WidenUnitMarks(unit, point, std::max(k + 1 + half, 2 * marked));
         // Start corner and the four walking directions (column, row).
         int c = reversed ? column + 1 + k : column - 1 - k;
         int w = reversed ? row - 1 - k : row + 1 + k;
@@ -235,21 +235,22 @@ void BLAI::MarkNearbyUnitsOnGrid(BLUnit* unit) {
         const int w = CellIndex(p.z, f.m_fCellSizeZ);
         f.MarkSearchRect(c - sum, w - sum, c + sum, w + sum, false);
     };
-    // Where the unit grid files the list only the units within the widest
-    // footprint's reach are asked (marks do not depend on the order); a
-    // search for each of thousands of units would otherwise walk them all.
+    // Where the unit grid files the list only the units whose own footprint
+    // can reach are asked (marks do not depend on the order); a search for
+    // each of thousands of units would otherwise walk them all, and a reach
+    // of the widest footprint for every unit asked a crowd's soldiers from
+    // as far as a factory's.
     const BLUnitGrid& grid = BLUnitGrid::Instance();
-    const int widest = grid.MaxFootprintRadius();
     bool visited = false;
-    if (grid.Files(Units()) && widest >= 0 && m_fCellDiagonal > 0.0f) {
-        const float reach =
-            static_cast<float>(std::max(unit->GetFootprintRadius(), 0) + widest + 4) *
-            m_fCellDiagonal;
-        visited =
-            grid.Visit(at.x, at.z, {reach, 0.0f, 0.0f}, BLUnitGrid::AllPlayers, [&](int order) {
-                mark(grid.UnitAt(order));
-                return false;
-            });
+    if (grid.Files(Units()) && grid.MaxFootprintRadius() >= 0 && m_fCellDiagonal > 0.0f) {
+        BLUnitGrid::Reach reach;
+        reach.Fixed =
+            static_cast<float>(std::max(unit->GetFootprintRadius(), 0) + 4) * m_fCellDiagonal;
+        reach.PerFootprint = m_fCellDiagonal;
+        visited = grid.Visit(at.x, at.z, reach, BLUnitGrid::AllPlayers, [&](int order) {
+            mark(grid.UnitAt(order));
+            return false;
+        });
     }
     if (!visited)
         for (BLUnit* u : Units())
@@ -309,24 +310,38 @@ void BLAI::MarkUnitsOnGrid(BLUnit* unit) {
 }
 
 int BLAI::MarkUnitsNear(BLUnit* unit, const D3DXVECTOR3& point, int reach) {
+    m_pPathFinder->ClearStandingMarks();
+    return WidenUnitMarks(unit, point, reach);
+}
+
+int BLAI::WidenUnitMarks(BLUnit* unit, const D3DXVECTOR3& point, int reach) {
     BLPathFinder& f = *m_pPathFinder;
     const BLUnitGrid& grid = BLUnitGrid::Instance();
     const int widest = grid.MaxFootprintRadius();
     if (grid.Files(Units()) && widest >= 0 && reach >= 0 && m_fCellDiagonal > 0.0f) {
-        // A footprint reaching the cells within reach of the point's cell lies
-        // within reach + widest cells of it; two cells more cover the cell
-        // rounding (truncation makes the cells at 0 twice as wide).
-        const float distance = static_cast<float>(reach + widest + 2) * m_fCellDiagonal;
-        f.ClearStandingMarks();
+        const int column = CellIndex(point.x, f.m_fCellSizeX);
+        const int row = CellIndex(point.z, f.m_fCellSizeZ);
+        // A reach that covers the whole grid holds for every cell a search reads.
+        const bool whole = static_cast<long long>(column) - reach <= 0 &&
+                           static_cast<long long>(row) - reach <= 0 &&
+                           static_cast<long long>(column) + reach >= f.m_iWidth - 1LL &&
+                           static_cast<long long>(row) + reach >= f.m_iHeight - 1LL;
+        // A footprint of r cells reaching the cells within reach of the
+        // point's cell lies within reach + r cells of it; two cells more cover
+        // the cell rounding (truncation makes the cells at 0 twice as wide).
+        BLUnitGrid::Reach distance;
+        distance.Fixed = static_cast<float>(reach + 2) * m_fCellDiagonal;
+        distance.PerFootprint = m_fCellDiagonal;
+        // A mark's value is its cell's alone, so marking a unit again leaves
+        // the marks as they were: a wider reach only adds the units it gains.
         // A grid that cannot answer visits nothing: all units are marked then.
-        if (grid.Visit(point.x, point.z, {distance, 0.0f, 0.0f}, BLUnitGrid::AllPlayers,
-                       [&](int order) {
-                           const BLUnit* u = grid.UnitAt(order);
-                           if (StandsInTheWay(u, unit))
-                               MarkStanding(f, u);
-                           return false;
-                       }))
-            return reach;
+        if (grid.Visit(point.x, point.z, distance, BLUnitGrid::AllPlayers, [&](int order) {
+                const BLUnit* u = grid.UnitAt(order);
+                if (StandsInTheWay(u, unit))
+                    MarkStanding(f, u);
+                return false;
+            }))
+            return whole ? std::numeric_limits<int>::max() : reach;
     }
     MarkUnitsOnGrid(unit);
     return std::numeric_limits<int>::max();

@@ -63,7 +63,9 @@ void BLPathFinder::PrepareMarkGrids() {
     m_SearchMarks.assign(cells, 0);
     m_bMarksClear = true;
     m_StandingMarks.assign(cells, 0);
+    m_StandingMarked = {};
     std::lock_guard lock(m_MarkOpsLock);
+    m_SearchMarked = {};
     m_MarkOps.clear();
     m_bMarksKnown = true;
 }
@@ -205,10 +207,42 @@ void BLPathFinder::MarkRect(int column1, int row1, int column2, int row2, bool f
             m_Grids[1][i + j * m_iWidth] = free ? CellFromLayers(i, j, 1) : Blocked;
 }
 
+void BLPathFinder::MarkedBox::Add(int column1, int row1, int column2, int row2, int width) {
+    if (column2 < column1 || row2 < row1)
+        return; // off the grid: nothing was written
+    if (Column2 < Column1 || Row2 < Row1 || Width != width) {
+        *this = {column1, row1, column2, row2, width};
+        return;
+    }
+    Column1 = std::min(Column1, column1);
+    Row1 = std::min(Row1, row1);
+    Column2 = std::max(Column2, column2);
+    Row2 = std::max(Row2, row2);
+}
+
+void BLPathFinder::MarkedBox::Clear(std::vector<std::uint16_t>& marks, int width, int height) {
+    if (Column2 < Column1 || Row2 < Row1)
+        return;
+    const bool inside = Width == width && Column1 >= 0 && Row1 >= 0 && Column2 < width &&
+                        Row2 < height &&
+                        static_cast<std::size_t>(Column2) +
+                                static_cast<std::size_t>(Row2) * static_cast<std::size_t>(width) <
+                            marks.size();
+    if (!inside) {
+        std::fill(marks.begin(), marks.end(), 0);
+    } else {
+        for (int j = Row1; j <= Row2; ++j) {
+            const auto row = marks.begin() + static_cast<std::ptrdiff_t>(j) * width;
+            std::fill(row + Column1, row + Column2 + 1, 0);
+        }
+    }
+    *this = {};
+}
+
 void BLPathFinder::ClearMarks() {
-    if (!m_bMarksClear.exchange(true))
-        std::fill(m_SearchMarks.begin(), m_SearchMarks.end(), 0);
     std::lock_guard lock(m_MarkOpsLock);
+    if (!m_bMarksClear.exchange(true))
+        m_SearchMarked.Clear(m_SearchMarks, m_iWidth, m_iHeight);
     m_MarkOps.clear();
     m_bMarksKnown = true;
 }
@@ -222,6 +256,10 @@ void BLPathFinder::MarkSearchRect(int column1, int row1, int column2, int row2, 
             m_MarkOps.push_back({column1, row1, column2, row2, unmark ? 1 : 0});
         else
             m_bMarksKnown = false;
+        if (!unmark)
+            m_SearchMarked.Add(std::max(column1, 0), std::max(row1, 0),
+                               std::min(column2, m_iWidth - 1), std::min(row2, m_iHeight - 1),
+                               m_iWidth);
     }
     if (!unmark)
         m_bMarksClear = false;
@@ -233,12 +271,14 @@ void BLPathFinder::MarkSearchRect(int column1, int row1, int column2, int row2, 
 }
 
 void BLPathFinder::ClearStandingMarks() {
-    std::fill(m_StandingMarks.begin(), m_StandingMarks.end(), 0);
+    m_StandingMarked.Clear(m_StandingMarks, m_iWidth, m_iHeight);
 }
 
 void BLPathFinder::MarkStandingRect(int column1, int row1, int column2, int row2) {
     if (m_StandingMarks.empty() || m_Grids[0].empty())
         return;
+    m_StandingMarked.Add(std::max(column1, 0), std::max(row1, 0), std::min(column2, m_iWidth - 1),
+                         std::min(row2, m_iHeight - 1), m_iWidth);
     for (int j = std::max(row1, 0); j <= std::min(row2, m_iHeight - 1); ++j)
         for (int i = std::max(column1, 0); i <= std::min(column2, m_iWidth - 1); ++i) {
             const std::size_t at = static_cast<std::size_t>(i + j * m_iWidth);

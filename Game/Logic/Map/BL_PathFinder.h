@@ -220,6 +220,10 @@ public:
     // Searches run, and questions answered again from a kept answer instead.
     std::uint64_t m_iSearchesRun = 0;
     std::uint64_t m_iAnswersReused = 0;
+    // Searches that ended after expanding more than LongSearchNodes nodes:
+    // those crossing much of the map, which cost a frame most.
+    static constexpr std::int32_t LongSearchNodes = 4000;
+    std::uint64_t m_iLongSearches = 0;
     // How many answers are kept (the oldest goes first).
     static constexpr std::size_t KeptAnswers = 256;
     // Drops the kept answers: the next questions are searched again.
@@ -294,6 +298,19 @@ private:
     std::atomic<bool> m_bMarksClear{true};
     OpenCells m_OpenCells[2];
     std::vector<std::uint16_t> m_StandingMarks;
+    // The cells marked since a mark grid was last cleared lie in this box:
+    // clearing writes its rows only, where a whole grid was written for each
+    // search and each free-place question, however few units stood near.
+    struct MarkedBox {
+        std::int32_t Column1 = 0, Row1 = 0, Column2 = -1, Row2 = -1;
+        std::int32_t Width = 0; // the grid's when the box was started
+        void Add(int column1, int row1, int column2, int row2, int width);
+        // Zeroes the box's cells (all of them when the grid's width changed
+        // since) and empties the box.
+        void Clear(std::vector<std::uint16_t>& marks, int width, int height);
+    };
+    MarkedBox m_SearchMarked;
+    MarkedBox m_StandingMarked;
     std::vector<std::pair<PathSearchContext*, std::uint8_t>> m_Pool;
     mutable std::mutex m_PoolLock;
     // The marks' rectangles since they were last cleared; its own lock, as

@@ -632,6 +632,8 @@ BLPathResult BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path,
         record.Idle = 1;
         record.SecondsSpent += static_cast<float>(elapsed);
         m_iLastExpanded = context->Expanded;
+        if (m_iLastExpanded > LongSearchNodes)
+            ++m_iLongSearches;
         m_iLastPathCost = outcome == Outcome::Found ? context->FoundCost : -1;
         if (outcome == Outcome::Empty) {
             endCell = context->Start;

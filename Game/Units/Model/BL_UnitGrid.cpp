@@ -190,6 +190,7 @@ void BLUnitGrid::Note(Entry& entry) {
     if (entry.Radius > m_fMaxRadius)
         m_fMaxRadius = entry.Radius;
     m_iMaxFootprint = std::max(m_iMaxFootprint, unit.m_iFootprintRadius);
+    entry.Footprint = std::uint16_t(std::clamp(unit.m_iFootprintRadius, 0, 65535));
 }
 
 void BLUnitGrid::SetOrder(const BLUnit* unit, int order) {
@@ -286,7 +287,7 @@ bool BLUnitGrid::Box(float x, float z, const Reach& reach, int (&range)[4]) cons
     // A list that changed behind the grid's back is walked instead.
     if (!m_bActive || !m_pList || m_pList->size() != m_Entries.size())
         return false;
-    const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius, true));
+    const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius, m_iMaxFootprint, true));
     if (!Finite(x) || !Finite(z) || !Finite(box) || box < 0.0f)
         return false;
     range[0] = ColumnOf(x - box);

@@ -55,12 +55,14 @@ public:
 
     // How far a query reaches from its point: Fixed, plus PerSight times a
     // unit's sight range, plus PerRadius times its collision radius (both
-    // taken as magnitudes). PerSightAlone, when not negative, takes the
+    // taken as magnitudes), plus PerFootprint times its footprint radius in
+    // path cells (none counts as 0). PerSightAlone, when not negative, takes the
     // place of PerSight for a unit in no squad: a squad lends its members'
     // eyes, so a viewer alone sees less far than one in a squad.
     struct Reach {
         float Fixed = 0.0f, PerSight = 0.0f, PerRadius = 0.0f;
         float PerSightAlone = -1.0f;
+        float PerFootprint = 0.0f;
     };
     // The list positions, ascending, of every filed unit whose ground
     // distance to (x, z) may be within its reach, plus every unit that cannot
@@ -79,10 +81,11 @@ public:
         int range[4];
         if (!Box(x, z, reach, range))
             return false;
-        const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius, true));
+        const float box = Widen(Extent(reach, m_fMaxSight, m_fMaxRadius, m_iMaxFootprint, true));
         auto near = [&](const Item& item) {
             const float dx = item.X - x, dz = item.Z - z;
-            const float own = Widen(Extent(reach, item.Sight, item.Radius, item.InSquad));
+            const float own =
+                Widen(Extent(reach, item.Sight, item.Radius, item.Footprint, item.InSquad));
             return item.Order >= 0 && dx * dx + dz * dz <= own * own;
         };
         // From the point's own bucket outwards: a caller that stops at the
@@ -166,14 +169,18 @@ private:
     enum Place { Packed, Loose, Unplaced };
     // A filed unit's copies of what the distance tests read, kept with each
     // filing; Order -1 marks a packed item whose unit moved to another bucket.
+    // Footprint is held to 65,535 cells, wider than any map: it fits the
+    // item's padding, so items stay as many to a cache line.
     struct Item {
         float X = 0.0f, Z = 0.0f, Sight = 0.0f, Radius = 0.0f;
         int Order = -1;
         bool InSquad = false;
+        std::uint16_t Footprint = 0;
     };
     struct Entry {
         BLUnit* Unit = nullptr;
         float X = 0.0f, Z = 0.0f, Sight = 0.0f, Radius = 0.0f;
+        std::uint16_t Footprint = 0;
         bool InSquad = false;
         bool Inside = false; // in a bunker or transport (another unit's)
         int Player = -1;
@@ -189,12 +196,15 @@ private:
     static bool Finite(float v) { return std::isfinite(v); }
     // A factor of 0 ignores its value, even an infinite one. A unit taken as
     // in a squad gets the larger sight factor: the bound of any unit.
-    static float Extent(const Reach& reach, float sight, float radius, bool inSquad) {
+    static float Extent(const Reach& reach, float sight, float radius, int footprint,
+                        bool inSquad) {
         const float perSight = reach.PerSightAlone < 0.0f ? reach.PerSight
                                : inSquad ? std::max(reach.PerSight, reach.PerSightAlone)
                                          : reach.PerSightAlone;
         return reach.Fixed + (perSight != 0.0f ? perSight * sight : 0.0f) +
-               (reach.PerRadius != 0.0f ? reach.PerRadius * radius : 0.0f);
+               (reach.PerRadius != 0.0f ? reach.PerRadius * radius : 0.0f) +
+               (reach.PerFootprint != 0.0f ? reach.PerFootprint * float(std::max(footprint, 0))
+                                           : 0.0f);
     }
     static int GroupOf(int player) { return player == 0 || player == 1 ? player : Others; }
     // The columns and rows a query covers; false when it cannot be answered.
@@ -233,7 +243,8 @@ private:
     }
     void Note(Entry& entry);
     Item ItemOf(const Entry& entry, int order) const {
-        return Item{entry.X, entry.Z, entry.Sight, entry.Radius, order, entry.InSquad};
+        return Item{entry.X, entry.Z,       entry.Sight,    entry.Radius,
+                    order,   entry.InSquad, entry.Footprint};
     }
     void Take(int order);          // out of where its item lives
     void Put(int order, int cell); // into the loose items, or the unplaced ones

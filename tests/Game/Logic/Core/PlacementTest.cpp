@@ -3,7 +3,7 @@
 // limit), taken squares, unit marks before a search, units in a radius,
 // overlapping footprints and group centres; units in a radius answer the
 // same with the unit pass's buckets as by walking the list, and so do free places
-// and the marks before a search.
+// and the marks before a search, in crowds too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -515,6 +515,126 @@ TEST_F(PlacementTest, NearbyMarksWithTheBucketsMatchTheListWalk) {
             marked += static_cast<std::size_t>(std::count(one.begin(), one.end(), 1));
         EXPECT_GT(marked, 1000u); // the layout tests something
     }
+    App.m_Units.clear();
+}
+
+// Crowds of every footprint size, both kinds of mover, buildings, squads,
+// the dead, the held and those walking anywhere: with the buckets a free-place
+// search marks only the units its rings can meet, widening its reach as they
+// go out, and a path search only the units whose own footprint reaches its
+// searcher; free places, stops and search marks all stay as the full walk of
+// the list gives them.
+TEST_F(PlacementTest, CrowdedMarksWithTheBucketsMatchTheFullWalk) {
+    struct Crowd {
+        unsigned Seed;
+        int Count;      // units, four in five of them in the crowd
+        int Side;       // the crowd's square, in cells
+        int Widest;     // footprints from none (-1) to this
+        int SquadCount; // squads the units join
+    };
+    const Crowd crowds[] = {
+        {11u, 700, 10, 0, 0}, {12u, 600, 18, 1, 6}, {13u, 500, 22, 3, 4},
+        {14u, 450, 28, 6, 9}, {15u, 300, 36, 9, 2},
+    };
+    BLUnitGrid& grid = BLUnitGrid::Instance();
+    int farthest = 0;
+    for (const Crowd& crowd : crowds) {
+        SCOPED_TRACE(crowd.Seed);
+        App.m_Units.clear();
+        Units.clear();
+        MakeMap(64);
+        std::vector<std::unique_ptr<BLSquad>> squads;
+        for (int i = 0; i < crowd.SquadCount; ++i)
+            squads.push_back(std::make_unique<BLSquad>());
+        std::mt19937 random(crowd.Seed);
+        std::uniform_int_distribution<int> pick(0, 99), cell(0, 63), inCrowd(0, crowd.Side - 1),
+            footprint(-1, crowd.Widest);
+        const int corner = 32 - crowd.Side / 2;
+        for (int i = 0; i < crowd.Count; ++i) {
+            const bool crowded = pick(random) < 80;
+            const int column = crowded ? corner + inCrowd(random) : cell(random);
+            const int row = crowded ? corner + inCrowd(random) : cell(random);
+            BLUnit* u =
+                Unit(1 + pick(random) % 4, footprint(random), pick(random) % 2, At(column, row));
+            const int odd = pick(random);
+            if (odd < 4)
+                u->m_bAlive = false;
+            else if (odd < 8)
+                u->m_iStasisState = BLUnit::StasisHeld;
+            else if (odd < 12)
+                u->m_bWalkAnywhere = true;
+            if (!squads.empty() && pick(random) < 30)
+                u->m_pSquad = squads[std::size_t(pick(random)) % squads.size()].get();
+        }
+        App.RebuildSideSegments();
+        std::vector<D3DXVECTOR3> wishes;
+        for (int i = 0; i < 60; ++i)
+            wishes.push_back(At(corner + inCrowd(random), corner + inCrowd(random)));
+        for (int i = 0; i < 20; ++i)
+            wishes.push_back(At(cell(random), cell(random)) + D3DXVECTOR3(2.5f, 0.0f, -1.5f));
+        auto places = [&] {
+            std::vector<D3DXVECTOR3> all;
+            for (std::size_t i = 0; i < wishes.size(); ++i) {
+                BLUnit* searcher = Units[(i * 11) % Units.size()].get();
+                Platform::WinSRand(crowd.Seed + unsigned(i));
+                all.push_back(AI->GetWalkablePointWithColl(searcher, wishes[i], i % 3 == 1));
+            }
+            return all;
+        };
+        auto stops = [&] {
+            std::vector<std::pair<bool, D3DXVECTOR3>> all;
+            for (std::size_t i = 0; i < Units.size(); i += 7) {
+                D3DXVECTOR3 free(0.0f, 0.0f, 0.0f);
+                const bool own = Units[i]->IsPositionFree(free);
+                all.emplace_back(own, free);
+            }
+            return all;
+        };
+        auto marks = [&] {
+            std::vector<std::vector<std::uint16_t>> all;
+            for (std::size_t i = 0; i < Units.size(); i += 9) {
+                AI->MarkNearbyUnitsOnGrid(Units[i].get());
+                std::vector<std::uint16_t> one;
+                for (int row = 0; row < 64; ++row)
+                    for (int column = 0; column < 64; ++column)
+                        one.push_back(AI->m_pPathFinder->SearchMark(column, row));
+                all.push_back(std::move(one));
+            }
+            return all;
+        };
+        const auto placed = places();
+        const auto stopped = stops();
+        const auto marked = marks();
+        grid.Begin(App.m_Units, App.m_SideBegins);
+        ASSERT_TRUE(grid.Files(App.m_Units));
+        EXPECT_EQ(places(), placed);
+        EXPECT_EQ(stops(), stopped);
+        EXPECT_EQ(marks(), marked);
+        grid.End();
+        // The layouts test something: searches end far out, units stop both
+        // on free cells and on taken ones, and searches meet marks.
+        for (std::size_t i = 0; i < wishes.size(); ++i) {
+            int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+            CellOf(wishes[i], c0, r0);
+            CellOf(placed[i], c1, r1);
+            farthest = std::max(farthest, std::max(std::abs(c1 - c0), std::abs(r1 - r0)));
+        }
+        EXPECT_GT(
+            std::count_if(stopped.begin(), stopped.end(), [](const auto& a) { return a.first; }),
+            0);
+        EXPECT_GT(
+            std::count_if(stopped.begin(), stopped.end(), [](const auto& a) { return !a.first; }),
+            0);
+        std::size_t searchMarks = 0;
+        for (const auto& one : marked)
+            searchMarks += std::size_t(
+                std::count_if(one.begin(), one.end(), [](std::uint16_t m) { return m != 0; }));
+        EXPECT_GT(searchMarks, 100u);
+        for (const auto& unit : Units)
+            unit->m_pSquad = nullptr;
+    }
+    // Past the near rings the reach doubled at least twice.
+    EXPECT_GT(farthest, 4 * (BLAI::NearRings + 1));
     App.m_Units.clear();
 }
 

@@ -167,6 +167,52 @@ TEST_F(PathFinderTest, SearchMarksBlockSearchAndStraightening) {
     EXPECT_EQ(a.Path.back(), (PathCell{4, 2}));
 }
 
+// Clearing the search and standing marks writes only where marks were set;
+// rounds of rectangles inside, across every edge and off the grid, some
+// search rectangles unmarked again, leave after each clear a grid as blank
+// as a new one, and the next round marks as on a new grid.
+TEST_F(PathFinderTest, ClearedMarksAreAsBlankAsNewOnes) {
+    for (unsigned seed : {1u, 9u, 60u}) {
+        SCOPED_TRACE(seed);
+        Grid used(14), fresh(14);
+        used.Close(3, 3);
+        fresh.Close(3, 3);
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> corner(-6, 17), size(0, 8), pick(0, 9);
+        auto marks = [](const BLPathFinder& f) {
+            std::vector<int> all;
+            for (int j = 0; j < f.m_iHeight; ++j)
+                for (int i = 0; i < f.m_iWidth; ++i) {
+                    all.push_back(f.SearchMark(i, j));
+                    all.push_back(f.StandingMark(i, j));
+                }
+            return all;
+        };
+        const std::vector<int> blank = marks(fresh.Finder);
+        int set = 0;
+        for (int round = 0; round < 40; ++round) {
+            const int count = pick(random);
+            for (int k = 0; k < count; ++k) {
+                const int c = corner(random), r = corner(random);
+                const int c2 = c + size(random), r2 = r + size(random);
+                const bool unmark = pick(random) < 2, standing = pick(random) < 6;
+                for (BLPathFinder* f : {&used.Finder, &fresh.Finder}) {
+                    f->MarkSearchRect(c, r, c2, r2, unmark);
+                    if (standing)
+                        f->MarkStandingRect(c, r, c2, r2);
+                }
+            }
+            EXPECT_EQ(marks(used.Finder), marks(fresh.Finder)) << round;
+            used.Finder.ClearMarks();
+            used.Finder.ClearStandingMarks();
+            EXPECT_EQ(marks(used.Finder), blank) << round;
+            fresh.Finder.PrepareMarkGrids();
+            set += count;
+        }
+        EXPECT_GT(set, 100);
+    }
+}
+
 TEST_F(PathFinderTest, SegmentTestAndWalkBack) {
     Grid grid({".....", ".....", "..#..", ".....", "....."});
     BLPathFinder& f = grid.Finder;
