@@ -300,11 +300,11 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // minute.
 // The game draws some 4,100 frames (the driver that won at 86 minutes drew
 // some three times as many) but still costs some 900 to 1,000 s of
-// processor time (10 to 14 minutes of wall time) on a loaded eight-core
-// machine, pinned to two processors or not, nearly all of it in the
-// software renderer: while the army fights at the Chinese base a drawn
-// frame costs up to a second of processor time. It runs only with
-// WALKTHROUGH_UNFINISHED set.
+// processor time on a loaded eight-core machine, pinned to two processors
+// or not (5 to 10 minutes of wall time, 14 pinned), nearly all of it in the
+// software renderer: while the army fights at the Chinese base (some nine
+// game minutes, half the cost) a drawn frame costs up to a second of
+// processor time. It runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
         GTEST_SKIP()
