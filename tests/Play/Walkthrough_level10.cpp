@@ -86,7 +86,7 @@ constexpr float GatherX = 23000, GatherZ = 23000;
 
 // How near the gathering place the Chinese are met while the force grows.
 constexpr float HomeReach = 12000;
-constexpr int StrikeTanks = 24;
+constexpr int StrikeTanks = 30;
 
 // How near a Chinese building the force comes on attack walks before all
 // are sent at the building itself (the walks stop at whatever they meet).
@@ -96,6 +96,64 @@ constexpr float StrikeReach = 9000;
 // closely then).
 constexpr int GatherSteps = 20;
 
+// While the army walks at a building far off, the walk is ordered again only
+// every third look: the same order to the same units is dropped as a
+// repeated click anyway, and each costs some 13 drawn frames (new tanks join
+// at the next).
+constexpr int WalkEvery = 3;
+
+// A look's wait, report and steps take four drawn frames, and run as many
+// logic steps as the thirteen frames of a look at the rate the answer left
+// (so the driver looks at the game as often as before) in a third of the
+// drawn frames.
+constexpr int LookFrames = 13, LookDrawn = 4;
+
+// An answer's steps as the program is given them: the orders at their own
+// rate (the given one unless they set another first), the look's wait at
+// the rate they leave, scaled to its four frames. A key's release needs no
+// two frames' wait before the next step: one does. rate: the rate the
+// program runs at; left: the rate the answers last left (both kept from
+// one answer to the next).
+std::string Paced(std::string orders, int given, int& rate, int& left, long& drawn) {
+    for (std::size_t at = 0; (at = orders.find("\nwait 2\n", at)) != std::string::npos; ++at) {
+        const std::size_t begin = orders.rfind('\n', at - 1);
+        if (orders.compare(begin == std::string::npos ? 0 : begin + 1, 4, "key ") == 0)
+            orders.replace(at, 8, "\nwait 0\n");
+    }
+    for (std::size_t at = 0; (at = orders.find("logicsteps ", at)) != std::string::npos; ++at)
+        if (at == 0 || orders[at - 1] == '\n')
+            left = std::atoi(orders.c_str() + at + 11);
+    // The answer's last rate is the look's, scaled.
+    if (orders.size() > 1) {
+        const std::size_t last = orders.rfind('\n', orders.size() - 2);
+        const std::size_t from = last == std::string::npos ? 0 : last + 1;
+        if (orders.compare(from, 11, "logicsteps ") == 0)
+            orders.erase(from);
+    }
+    std::string out;
+    if (!orders.empty() && orders.rfind("logicsteps ", 0) != 0 && rate != given)
+        out = "logicsteps " + std::to_string(given) + "\n";
+    out +=
+        orders + "logicsteps " + std::to_string(std::max(1, left * LookFrames / LookDrawn)) + "\n";
+    // The drawn frames, for the trace: a click three, a key and a report
+    // two, a wait its count and one, anything else one (the steps' too,
+    // besides the one drawn while the program waits for them).
+    std::istringstream lines(out + "wait 0\nreport\nsteps\n");
+    for (std::string line, name; std::getline(lines, line);) {
+        std::istringstream in(line);
+        int n = 0;
+        in >> name >> n;
+        drawn += name == "wait"                        ? n + 1
+                 : name == "click" || name == "rclick" ? 3
+                 : name == "drag"                      ? 5
+                 : name == "key" || name == "report"   ? 2
+                                                       : 1;
+        if (name == "logicsteps")
+            rate = n;
+    }
+    return out;
+}
+
 // The tank the factories make: the battle tank, whose shells do nearly all
 // their 45 to a building. (The carrier's bullets do a tenth to a building's
 // armour class, less its armour: some 4 a hit on the barracks, which the
@@ -104,8 +162,9 @@ constexpr int GatherSteps = 20;
 constexpr char TankKey = 't';
 constexpr int TankPrice = 250;
 
-// The power stations the player puts up (each feeds ten more tanks).
-constexpr int Stations = 8;
+// The power stations the player puts up (each feeds ten more tanks): the
+// ground beside the base holds five besides the factories.
+constexpr int Stations = 5;
 
 // The factories the player puts up.
 constexpr int Factories = 3;
@@ -196,18 +255,19 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // centre (the camera over a place through the minimap, the building put
 // there; four places no unit stands on tried a look), each factory framed as
 // a group of its own (6 to 9) and battle tanks ordered from them while food
-// and minerals last, more power stations (up to eight) and factories (up to
+// and minerals last, more power stations (up to five) and factories (up to
 // three) while the food holds the tanks back and the minerals pile up, the
 // command centre as group 5 and riflemen from it while fewer than six are
 // free. The army (Ctrl+A, its walks attack walks) meets the Chinese that come
-// within 12,000 of the gathering place by the base until 24 tanks stand, then
+// within 12,000 of the gathering place by the base until 30 tanks stand, then
 // walks at the Chinese power station (their food: without it what they lose
 // is not made again), then at the nearer of their command centre and
-// barracks, and, within 9,000, is sent at it (while it strikes, a building at
-// home is put up only in a look after the army's orders: it takes the camera
-// home). Once both fall, the control points not ours, the nearest to the
-// force first (the Chinese take all five, and leave them empty, by the eighth
-// minute; a point of ours counts without a garrison): the force waits 3,000
+// barracks (the walk ordered again every third look), and, within 9,000, is
+// sent at it (while it strikes, a building at home is put up only in a look
+// after the army's orders: it takes the camera home). Once both fall, the
+// control points not ours, the nearest to the force first (the Chinese take
+// all five, and leave them empty, by the eighth minute; a point of ours
+// counts without a garrison): the force waits 3,000
 // short of an empty one, its tanks step back while any stands within 1,200
 // and no rifleman is by the point (a rifleman kept from the bunker's side
 // does not take it), one rifleman (his squad) is sent up alone over the
@@ -220,31 +280,42 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // places' ring, some 1,560 from the bunker's middle). Runs play alike: two
 // runs of one build gave the same trace line for line.
 //
-// The strike leaves at 16 minutes with 24 tanks; their power station falls
-// at 24, the command centre at 29 and the barracks at 35 (the base's task
-// done); the points are ours at 44, 50, 63, 72 and 86 minutes, when the level
-// is won. (The fixed order before, 0, 4, 2, 3, 1, with the army stepping back
-// onto the point again, held three points at the limit of 120 minutes; the
+// The strike leaves at 15 minutes with 30 tanks; their power station falls
+// at 24, the factory at 32, the command centre at 33 and the barracks at 38
+// (the base's task done); the points are ours at 46, 53, 57, 63 and 71
+// minutes, when the level is won. Runs play alike also on two processors
+// (taskset) and whatever the renderer's threads: every run gave the same
+// trace line for line and the same end screen. (With 24 tanks and the walk
+// ordered every look, the Chinese White Tiger destroyed the command centre
+// at home, at 33 and at 38 minutes, in two runs; with a look's wait drawn in
+// four frames but every input at the tick it had before, the game still
+// parted from the one drawn in thirteen by the tenth minute: the logic is
+// not the same at every count of logic steps a drawn frame.)
+// (The fixed order before, 0, 4, 2, 3, 1, with the army stepping back onto
+// the point again, held three points at the limit of 120 minutes; the
 // nearest first with the step back taking the rifleman along won at 119.)
-// Two runs without shots won alike at 86 minutes. Two with the strike's
-// shots (WALK_STRIKE_SHOTS beside WALK_SHOTS: they take the camera away
-// every fifth look, while WALK_SHOTS alone keeps only the end's) parted from
-// them by the 27th minute: one held one point at 120 minutes, the other lost
-// its command centre at home at 58.6 minutes, to the Chinese left about
-// their base (their helipad's foundry still orders flame tanks) while the
-// whole army stood at the points.
-// The game costs some 990 s of processor time on a loaded machine (0.19 s a
-// game second, two thirds of it drawing on the software renderer): far too
-// much for the suite. It runs only with WALKTHROUGH_UNFINISHED set.
+// The strike's shots (WALK_STRIKE_SHOTS beside WALK_SHOTS: they take the
+// camera away every fifth look, while WALK_SHOTS alone keeps only the end's)
+// change the game: runs with them parted from those without by the 27th
+// minute.
+// The game draws some 4,100 frames (the driver that won at 86 minutes drew
+// some three times as many) but still costs some 900 to 1,000 s of
+// processor time on a loaded eight-core machine, pinned to two processors
+// or not (5 to 10 minutes of wall time, 14 pinned), nearly all of it in the
+// software renderer: while the army fights at the Chinese base (some nine
+// game minutes, half the cost) a drawn frame costs up to a second of
+// processor time. It runs only with WALKTHROUGH_UNFINISHED set.
 TEST(level10, Won) {
     if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP() << "won at 86 game minutes, which cost some 16 processor minutes: too slow "
-                        "for the suite";
+        GTEST_SKIP()
+            << "won at 71 game minutes, which cost some 15 processor minutes: too slow for "
+               "the suite";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
-    // 40 ticks a drawn frame; a look every 9 drawn frames and its own.
+    // 40 ticks a drawn frame for the orders; a look's wait drawn in one
+    // frame (Paced scales its logic steps).
     const int steps = 10;
-    Walkthrough walk(folder.Path, "level10", 4, steps, 9);
+    Walkthrough walk(folder.Path, "level10", 4, steps, 0);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     int placeTries = 0, stationTries = 0;
     float stationPause = 0, factoryPause = 0;
@@ -258,6 +329,8 @@ TEST(level10, Won) {
     std::set<int> attackOn;
     int shots = 0, backTurn = 0;
     std::size_t messagesSeen = 0;
+    // The building the army last walked at, and the looks since.
+    int walkGoal = -1, walkLooks = 0;
     const auto answer = [&](const Report& r) {
         std::string out = CloseBoxes(r);
         // The level's new screen messages, as they come.
@@ -271,16 +344,16 @@ TEST(level10, Won) {
         const Unit* ps = OwnOf(r, "RussianPS");
         const PlayerStock stock = StockOf(r);
         int minerals = stock.Minerals, food = stock.Food, used = stock.Used;
-        // Places clear of the base's grounds (a building keeps some
-        // ten cells from another) and within 7,000 of one of them,
-        // tried in turn while the building follows the cursor: the
-        // camera over the place (the minimap), the building set there.
-        static const float at[][2] = {
-            {8000, 15000},  {1500, 15000},  {8000, 21500},  {14600, 15000}, {20800, 14700},
-            {14400, 21300}, {8000, 27300},  {2000, 22000},  {20000, 3000},  {2000, 2000},
-            {14000, 2000},  {21000, 9000},  {2000, 8000},   {26000, 4000},  {26000, 12000},
-            {5000, 11500},  {11000, 11500}, {17500, 11000}, {11000, 18000}, {4500, 18500},
-            {17500, 18000}, {26000, 18000}, {20000, 24000}, {14000, 26000}};
+        // The places that hold a building beside the base (a building
+        // keeps ten cells, 6,250, from another; the rest of the ground
+        // within 7,000 of the base's buildings is too steep or too near
+        // one: runs that tried 24 places set buildings down on these eight
+        // only, and each look of tries that all fail costs some 80 drawn
+        // frames), tried in turn while the building follows the cursor:
+        // the camera over the place (the minimap), the building set there.
+        static const float at[][2] = {{8000, 15000},  {8000, 21500},  {14600, 15000},
+                                      {20800, 14700}, {14400, 21300}, {8000, 27300},
+                                      {21000, 9000},  {20000, 24000}};
         const auto place = [&](const Unit* building, char key) -> std::string {
             std::string clicks = "logicsteps 2\n";
             if (!building)
@@ -654,8 +727,14 @@ TEST(level10, Won) {
             // Buildings: the attack walk goes to the building itself.
             const float part = bunker ? (away - 2500) / away : 1.0f;
             armyOrdered = true;
-            out += select() +
-                   OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part);
+            if (structure && walkGoal == goal->Id && ++walkLooks % WalkEvery != 0) {
+                note += " walking";
+            } else {
+                walkGoal = structure ? goal->Id : -1;
+                walkLooks = 0;
+                out += select() + OnMap("rclick", r, f.X + (goal->X - f.X) * part,
+                                        f.Z + (goal->Z - f.Z) * part);
+            }
         } else if (!OnPlayArea(*goal) || std::abs(goal->Sx - 400) > 220 || goal->Sy < 150 ||
                    goal->Sy > 320) {
             out += OnMap("click", r, goal->X, goal->Z) + "wait 2\n";
@@ -679,14 +758,22 @@ TEST(level10, Won) {
               std::to_string(int(f.X)) + "," + std::to_string(int(f.Z)));
         return out;
     };
-    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, answer, 7200);
+    int rate = steps, left = steps;
+    long drawn = 0;
+    const auto paced = [&](const Report& r) {
+        const std::string out = Paced(answer(r), steps, rate, left, drawn);
+        if (std::getenv("WALKTHROUGH_TRACE"))
+            std::fprintf(stderr, "t=%.0f drawn frames %ld\n", GameSeconds(r), drawn);
+        return out;
+    };
+    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, paced, 7200);
     ASSERT_TRUE(ended) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
     ASSERT_TRUE(walk.Play(Shot("level10-won.bmp"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
-    // The four tasks of the start, the base's done, then the points' as the
-    // last; the factory's or the helipad's comes between when the army's
-    // walks happen to destroy it.
+    // The four tasks of the start, the points' done as the last, and between
+    // them the base's done and, when the army's walks happen to destroy them
+    // (before the base or after it), the factory's or the helipad's.
     const std::vector<std::string> tasks = ObjectiveLines(walk.Now);
     const std::vector<std::string> start = {"Новая задача: Удержать все контрольные точки",
                                             "Новая задача: Уничтожить китайскую базу",
@@ -694,12 +781,16 @@ TEST(level10, Won) {
                                             "Новая задача: Уничтожить вертолётную площадку"};
     ASSERT_GE(tasks.size(), 6u) << walk.Now.Text;
     EXPECT_EQ(std::vector<std::string>(tasks.begin(), tasks.begin() + 4), start);
-    EXPECT_EQ(tasks[4], "Задача выполнена: Уничтожить китайскую базу");
     EXPECT_EQ(tasks.back(), "Задача выполнена: Удержать все контрольные точки");
-    for (std::size_t i = 5; i + 1 < tasks.size(); ++i)
-        EXPECT_TRUE(tasks[i] == "Задача выполнена: Уничтожить китайский завод" ||
-                    tasks[i] == "Задача выполнена: Уничтожить вертолётную площадку")
-            << tasks[i];
+    const std::vector<std::string> between(tasks.begin() + 4, tasks.end() - 1);
+    EXPECT_EQ(
+        std::count(between.begin(), between.end(), "Задача выполнена: Уничтожить китайскую базу"),
+        1);
+    for (const std::string& task : between)
+        EXPECT_TRUE(task == "Задача выполнена: Уничтожить китайскую базу" ||
+                    task == "Задача выполнена: Уничтожить китайский завод" ||
+                    task == "Задача выполнена: Уничтожить вертолётную площадку")
+            << task;
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     ASSERT_GE(talk.size(), 2u);
     EXPECT_EQ(talk[talk.size() - 2], "База китайцев разрушена, точки удержаны. Победа!");

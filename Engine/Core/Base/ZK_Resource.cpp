@@ -45,6 +45,7 @@ void ZKResourceList::Add(ZKEngineResource* resource) {
         Head = node;
     Tail = node;
     ++Count;
+    ++Members[resource];
 }
 
 void ZKResourceList::Insert(int index, ZKEngineResource* resource) {
@@ -71,6 +72,7 @@ void ZKResourceList::LinkBefore(Node* next, ZKEngineResource* resource) {
     (next->Prev ? next->Prev->Next : Head) = node;
     next->Prev = node;
     ++Count;
+    ++Members[resource];
 }
 
 ZKEngineResource* ZKResourceList::GetResource(int index) const {
@@ -110,6 +112,7 @@ void ZKResourceList::Clear() {
     // Unlink first so that a destructor that looks at the list sees it empty.
     Head = Tail = nullptr;
     Count = 0;
+    Members.clear();
     while (node) {
         Node* next = node->Next;
         delete node->Resource;
@@ -156,6 +159,8 @@ void ZKResourceList::Unlink(Node* node) {
     (node->Prev ? node->Prev->Next : Head) = node->Next;
     (node->Next ? node->Next->Prev : Tail) = node->Prev;
     --Count;
+    if (const auto member = Members.find(node->Resource); --member->second == 0)
+        Members.erase(member);
     delete node;
 }
 

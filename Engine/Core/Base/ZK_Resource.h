@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace Zelkor {
 
@@ -93,6 +94,12 @@ public:
                       ZKEngineResource* resource);
     ZKEngineResource* GetResource(int index) const;
     int GetResourceIndex(const ZKEngineResource* resource) const;
+    // Whether the list holds the resource, without walking it: the game asks
+    // this of its class-wide resources every frame and every logic step, of
+    // lists thousands long.
+    bool Contains(const ZKEngineResource* resource) const {
+        return Members.find(resource) != Members.end();
+    }
     void Iterate(const std::function<void(ZKEngineResource*)>& function) const;
     void OnLostDevice();
     void OnResetDevice();
@@ -115,6 +122,8 @@ private:
     Node* Head = nullptr;
     Node* Tail = nullptr;
     int Count = 0;
+    // The nodes each listed resource has (one pointer may be listed twice).
+    std::unordered_map<const ZKEngineResource*, int> Members;
 };
 
 } // namespace Zelkor

@@ -373,7 +373,7 @@ void ZKCharacter::ConvertMRPToD3D(ZK_CHARACTER_MOTIONDATA* data, long layer) {
 void ZKCharacter::RestoreMorphBuffers() {
     for (ZK_CHARACTER_MESHLAYER* layer : Layers) {
         ZKObject* mesh = layer->Mesh;
-        const bool meshLives = mesh && ZK.Meshes.GetResourceIndex(mesh) >= 0;
+        const bool meshLives = mesh && ZK.Meshes.Contains(mesh);
         for (std::size_t i = 0; i < layer->MotionData.MorphSets.size(); ++i) {
             ZK_CHARACTER_MRPMOVEMENTSET& set = layer->MotionData.MorphSets[i];
             if (set.Frames.empty())

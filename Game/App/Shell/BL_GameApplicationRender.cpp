@@ -2,6 +2,7 @@
 // presents; RenderMethod and RenderShadowMapCasters are the callbacks the
 // engine calls while it draws; the highlight, hidden-unit, shader-detail and
 // clear-colour rules are kept as small functions of their own.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -531,7 +532,13 @@ void BLGameApplication::RenderWorld(bool timing) {
     }
     DrawActionAreas();
 
-    ZK.ParticleEngine.Update(m_fFrameTime);
+    // The particles age by the game time the drawn frame covers: a logic
+    // step's times the steps it ran (one, as a player plays). Aged by one
+    // step's alone, an effect lasted as many times longer in game time, and
+    // at forty steps a frame the fires and smoke of a battle filled the screen.
+    const int steps =
+        g_pBLTimer && !g_pBLTimer->m_bHeld ? std::max(1, g_pBLTimer->m_iStepsPerFrame) : 1;
+    ZK.ParticleEngine.Update(m_fFrameTime * static_cast<float>(steps));
     ZK.ParticleEngine.Render();
     CopyBackBufferToSceneTexture();
     if (g_pBLAnimator)

@@ -14,7 +14,7 @@
 inline bool BLIsEngineResourceListed(const Zelkor::ZKEngineResource* resource) {
     for (int type = 0; type < Zelkor::ZK_RESOURCE_TYPE_COUNT; ++type)
         if (Zelkor::ZKResourceList* list = Zelkor::ZK.GetResourceList(type);
-            list && list->GetResourceIndex(resource) >= 0)
+            list && list->Contains(resource))
             return true;
     return false;
 }

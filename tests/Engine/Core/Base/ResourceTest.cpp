@@ -182,6 +182,60 @@ TEST_F(ResourceRegistryTest, ListIndexingAndDeleteByName) {
     // Destroying the list frees its nodes only; a and b live on the stack.
 }
 
+TEST_F(ResourceRegistryTest, ContainsFollowsEveryWayInAndOut) {
+    ZKResourceList list;
+    RecordingResource a("a", 0), b("b", 0), c("c", 0), stranger("s", 0);
+    const auto holds = [&] {
+        std::string held;
+        for (const RecordingResource* r : {&a, &b, &c, &stranger})
+            if (list.Contains(r)) {
+                EXPECT_GE(list.GetResourceIndex(r), 0) << r->Name;
+                held += r->Name;
+            } else {
+                EXPECT_EQ(list.GetResourceIndex(r), -1) << r->Name;
+            }
+        return held;
+    };
+    EXPECT_EQ(holds(), "");
+    list.Add(&a);
+    list.Insert(0, &b);
+    list.InsertBefore([](const ZKEngineResource*) { return false; }, &c);
+    EXPECT_EQ(holds(), "abc");
+    // Listed twice: it stays listed until its last node goes.
+    list.Add(&a);
+    a.AddRef();
+    list.Delete(&a); // counts down only
+    EXPECT_EQ(holds(), "abc");
+    b.AddRef();
+    list.Delete("b"); // counts down only
+    EXPECT_EQ(holds(), "abc");
+
+    auto* heap = new RecordingResource("d", 0);
+    list.Add(heap);
+    EXPECT_TRUE(list.Contains(heap));
+    list.Delete("d");
+    EXPECT_EQ(destroyed, std::vector<std::string>{"d"});
+    EXPECT_EQ(holds(), "abc");
+    auto* twice = new RecordingResource("t", 0);
+    list.Add(twice);
+    list.Add(twice);
+    list.Delete(twice); // both nodes leave with the resource
+    EXPECT_EQ(list.GetNumResources(), 4);
+    EXPECT_EQ(holds(), "abc");
+
+    // The engine's lists: deleting through the engine, and clearing.
+    auto* texture = new RecordingResource("tex", ZK_RESOURCE_TEXTURE);
+    ZK.Textures.Add(texture);
+    EXPECT_TRUE(ZK.Textures.Contains(texture));
+    ZK.DeleteResource(texture);
+    EXPECT_FALSE(ZK.Textures.Contains(texture));
+    auto* cleared = new RecordingResource("cleared", ZK_RESOURCE_TEXTURE);
+    ZK.Textures.Add(cleared);
+    ZK.Textures.Clear();
+    EXPECT_FALSE(ZK.Textures.Contains(cleared));
+    EXPECT_EQ(ZK.Textures.GetNumResources(), 0);
+}
+
 TEST_F(ResourceRegistryTest, InsertBeforeTheFirstThatPassesTheTest) {
     ZKResourceList list;
     RecordingResource a("a", 0), c("c", 0), b("b", 0), z("z", 0), first("0", 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Timer.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
@@ -17,6 +18,7 @@
 #include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Models/Formats/ZK_ObjectX.h"
+#include "Models/Particles/ZK_Particle.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Entity.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -538,6 +540,50 @@ TEST_F(FrameTest, OverlaysAtTheirPlaces) {
     App.m_pCamera = nullptr;
     delete ai;
     delete selection;
+}
+
+// A drawn frame ages the particles by the game time it covers, a logic
+// step's times the steps it ran: an emitter that lives 30 ticks outlives a
+// frame of one 4-tick step, and not a frame of ten (a test's compressed
+// game, where effects otherwise piled up for ten times their life).
+TEST_F(FrameTest, ParticlesAgeByTheLogicStepsTheFrameRan) {
+    ASSERT_NE(Window, nullptr);
+    new SpyUI();
+    App.PreloadCommonResources();
+    const BLTimer own;
+    ASSERT_NE(g_pBLTimer, nullptr);
+    Zelkor::ZKParticleEngine& engine = ZK.ParticleEngine;
+    const bool ownPools = engine.EmitterPool.empty();
+    if (ownPools) {
+        engine.AllocParticles(8, 4);
+        engine.AllocEmitters(4);
+    }
+    Zelkor::ZKParticleSystem system;
+    Zelkor::ZKEmitter* type = system.AllocateEmitterType();
+    type->Flags |= Zelkor::ZK_EMIT_TIME_LIMIT;
+    type->SetTimeLimit(30);
+    type->Delay = 0; // emits nothing: the emitter's own life is the claim
+    Zelkor::ZKParticleSystem* const previous = engine.ActiveSystem;
+    engine.SetActiveParticleSystem(&system);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    const D3DXVECTOR3 still(0, 0, 0);
+    for (const int steps : {1, 10}) {
+        engine.FreeActiveEmitters();
+        g_pBLTimer->m_iStepsPerFrame = steps;
+        App.m_fFrameTime = 4.0f;
+        ASSERT_GE(engine.CreateEmitter(0, &still, &still, identity), 0);
+        ASSERT_EQ(engine.GetNumLiveEmitters(), 1);
+        App.Render();
+        EXPECT_EQ(engine.GetNumLiveEmitters(), steps == 1 ? 1 : 0) << steps << " steps";
+    }
+    engine.FreeActiveEmitters();
+    engine.ActiveSystem = previous;
+    if (ownPools) {
+        engine.FreeParticles();
+        engine.FreeEmitters();
+        engine.LiveEmitters = engine.LiveParticles = 0;
+    }
 }
 
 TEST_F(FrameTest, NoShadowMapAtQualityZero) {
