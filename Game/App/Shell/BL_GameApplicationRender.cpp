@@ -55,6 +55,17 @@ using Zelkor::ZK;
 
 namespace {
 
+// The game time a drawn frame covers: a logic step's times the steps it ran
+// (one, as a player plays). What ages as the frame is drawn (particles, the
+// fading and growing ground decals) ages by it: aged by one step's alone, an
+// effect lasted as many times longer in game time, and at ten or forty steps a
+// frame the fires, smoke and scorch marks of a battle filled the screen.
+float FrameSpan(float stepTime) {
+    const int steps =
+        g_pBLTimer && !g_pBLTimer->m_bHeld ? std::max(1, g_pBLTimer->m_iStepsPerFrame) : 1;
+    return stepTime * static_cast<float>(steps);
+}
+
 // The terrain draws with its own effect, which shares no parameter pool with
 // the world effect: the fog-of-war map, the clouds and the terrain size are
 // handed to it directly.
@@ -493,7 +504,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         projectile->UpdateVisibility();
 
     if (g_pBLTerrain)
-        g_pBLTerrain->RenderDecals(m_fFrameTime, false, true, true);
+        g_pBLTerrain->RenderDecals(FrameSpan(m_fFrameTime), false, true, true);
     Trace("Decals");
 
     if (settings.r_DepthRendering == 1)
@@ -532,13 +543,7 @@ void BLGameApplication::RenderWorld(bool timing) {
     }
     DrawActionAreas();
 
-    // The particles age by the game time the drawn frame covers: a logic
-    // step's times the steps it ran (one, as a player plays). Aged by one
-    // step's alone, an effect lasted as many times longer in game time, and
-    // at forty steps a frame the fires and smoke of a battle filled the screen.
-    const int steps =
-        g_pBLTimer && !g_pBLTimer->m_bHeld ? std::max(1, g_pBLTimer->m_iStepsPerFrame) : 1;
-    ZK.ParticleEngine.Update(m_fFrameTime * static_cast<float>(steps));
+    ZK.ParticleEngine.Update(FrameSpan(m_fFrameTime));
     ZK.ParticleEngine.Render();
     CopyBackBufferToSceneTexture();
     if (g_pBLAnimator)

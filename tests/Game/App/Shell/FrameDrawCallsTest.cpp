@@ -16,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Support/BL_Timer.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
@@ -33,6 +35,7 @@
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Objects/BL_StaticTerrainDecal.h"
 
 namespace FrameDrawCallsTestFile {
 
@@ -140,6 +143,36 @@ TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMost98Calls) {
         kinds << name << " " << count << "\n";
     EXPECT_GT(total, 0);
     EXPECT_LE(total, 98) << kinds.str();
+}
+
+// A fading scorch mark ages by the game time the drawn frame covers, a logic
+// step's times the steps it ran: aged by one step's alone, at ten steps a frame
+// the marks of a battle stayed ten times as long, and the software renderer
+// drew them all for minutes.
+TEST_F(FrameDrawCallsTest, GroundDecalsFadeByTheLogicStepsTheFrameRan) {
+    StartServices();
+    App.PreloadCommonResources();
+    App.LoadLevelSynch("level60", false);
+    App.CloseMovie();
+    App.m_bLoadingScreenShown = false;
+    ASSERT_NE(g_pBLTerrain, nullptr);
+    std::optional<BLTimer> own;
+    if (!g_pBLTimer)
+        own.emplace();
+    ASSERT_NE(g_pBLTimer, nullptr);
+    auto* decal = new BLStaticTerrainDecal();
+    decal->m_vPosition = D3DXVECTOR3(16384, 0, 16384);
+    decal->Setup("Blow_blood.dds", "", "", 0, 0, 0);
+    decal->m_fFadeSpeed = -1.0f;
+    ASSERT_TRUE(g_pBLTerrain->AddDynamicDecal(decal));
+    for (const int steps : {1, 10}) {
+        g_pBLTimer->m_iStepsPerFrame = steps;
+        App.m_fFrameTime = 2.0f;
+        const float before = decal->m_pDecal->Alpha;
+        App.Render();
+        EXPECT_FLOAT_EQ(before - decal->m_pDecal->Alpha, 2.0f * float(steps)) << steps << " steps";
+    }
+    g_pBLTimer->m_iStepsPerFrame = 1;
 }
 
 } // namespace
