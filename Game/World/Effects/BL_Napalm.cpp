@@ -63,16 +63,21 @@ void BLNapalm::AddBursts() {
                                                          ZK.Math.GetRandomMinMax(-100.0f, 100.0f),
                                                          std::sin(a) * m_fRadius * std::sin(b));
         BLEffects::EmitterAt(at, s_iFireTemplate);
-        auto* scorch = new BLStaticTerrainDecal;
-        const float size = ZK.Math.GetRandomMinMax(800.0f, 1000.0f);
-        scorch->Setup("Burned_Ground_CM.dds", "", "", size, size, 0.0f);
-        scorch->m_vPosition = at;
-        if (scorch->m_pDecal) {
-            scorch->m_pDecal->SetPosition(at);
-            scorch->m_pDecal->SetAlpha(255.0f);
-            scorch->m_pDecal->SetRotation(ZK.Math.GetRandomMinMax(0.0f, 360.0f));
-        }
-        BLEffects::AddGroundDecal(scorch);
+        PlaceScorch(at);
         ++m_iBursts;
     }
+}
+
+BLStaticTerrainDecal* BLNapalm::PlaceScorch(const D3DXVECTOR3& at) {
+    auto* scorch = new BLStaticTerrainDecal;
+    const float size = ZK.Math.GetRandomMinMax(800.0f, 1000.0f);
+    scorch->Setup("Burned_Ground_CM.dds", "", "", size, size, 0.0f);
+    scorch->m_vPosition = at;
+    if (scorch->m_pDecal) {
+        scorch->m_pDecal->SetPosition(at);
+        scorch->m_pDecal->SetAlpha(255.0f);
+        scorch->m_pDecal->SetRotation(ZK.Math.GetRandomMinMax(0.0f, 360.0f));
+    }
+    scorch->m_fFadeSpeed = ScorchFadeSpeed;
+    return BLEffects::AddGroundDecal(scorch);
 }

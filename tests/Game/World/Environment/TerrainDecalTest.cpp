@@ -1,10 +1,14 @@
 // Ground decals: their element, pool, fading, growth and removal when the
 // terrain draws them, and the terrain's refusal of decals it cannot draw.
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Game/World/Environment/TerrainWorld.h"
+#include "Support/DDSFile.h"
+#include "World/Effects/BL_Napalm.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
 namespace EnvironmentTerrainDecalTestFile {
@@ -103,6 +107,25 @@ TEST_F(TerrainDecalTest, FadingAndShrinkingDecalsLeaveTheTerrain) {
     BLStaticTerrainDecal* again = Decal();
     EXPECT_EQ(BLStaticTerrainDecal::PooledBlocks(), pooled + 1);
     delete again;
+}
+
+// A napalm's scorch mark fades as a crater does: kept for good, a fire on
+// screen piled up eight a second, each drawn every frame.
+TEST_F(TerrainDecalTest, NapalmScorchMarksFadeLikeCraters) {
+    TempFolder::Write(
+        Folder.Path + "/Media/Textures/Decals/Burned_Ground_CM.dds",
+        DDSFile::Write(DDSFile::ARGB(8, 8, 1), std::vector<std::uint8_t>(8 * 8 * 4, 0x80)));
+    const int before = Terrain->m_iDynamicDecalCount;
+    BLStaticTerrainDecal* scorch = BLNapalm::PlaceScorch(D3DXVECTOR3(1600, 0, 1600));
+    ASSERT_NE(scorch, nullptr);
+    ASSERT_EQ(Terrain->m_iDynamicDecalCount, before + 1);
+    // 255 of alpha at 0.2 a tick: about 1,275 ticks, 21 seconds of game time.
+    for (int tick = 0; tick < 1200; ++tick)
+        Terrain->RenderDecals(1.0f, false, true, false);
+    EXPECT_EQ(Terrain->m_iDynamicDecalCount, before + 1);
+    for (int tick = 1200; tick < 1300; ++tick)
+        Terrain->RenderDecals(1.0f, false, true, false);
+    EXPECT_EQ(Terrain->m_iDynamicDecalCount, before);
 }
 
 TEST_F(TerrainDecalTest, DecalsWithoutAnEngineDecalAreRefused) {
