@@ -299,17 +299,12 @@ Force FieldOf(const Report& r, float gx, float gz) {
 // change the game: runs with them parted from those without by the 27th
 // minute.
 // The game draws some 4,100 frames (the driver that won at 86 minutes drew
-// some three times as many) but still costs some 900 to 1,000 s of
-// processor time on a loaded eight-core machine, pinned to two processors
-// or not (5 to 10 minutes of wall time, 14 pinned), nearly all of it in the
-// software renderer: while the army fights at the Chinese base (some nine
-// game minutes, half the cost) a drawn frame costs up to a second of
-// processor time. It runs only with WALKTHROUGH_UNFINISHED set.
+// some three times as many), some 230 to 270 s of processor time, nearly all
+// of it in the software renderer (4 minutes of wall time pinned to two
+// processors). While the flame tanks' scorch marks stayed for good, the
+// fight at the Chinese base (some nine game minutes) cost up to a second of
+// processor time a drawn frame, and the game some 900.
 TEST(level10, Won) {
-    if (!std::getenv("WALKTHROUGH_UNFINISHED"))
-        GTEST_SKIP()
-            << "won at 71 game minutes, which cost some 15 processor minutes: too slow for "
-               "the suite";
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     // 40 ticks a drawn frame for the orders; a look's wait drawn in one
