@@ -113,7 +113,8 @@ void ExplodeBlast(BLExplosion* explosion, Zelkor::ZKObjectX* model, Zelkor::ZKEn
     }
     const float ground = g_pBLTerrain ? g_pBLTerrain->GetHeight(p.x, p.z) : 0.0f;
     const D3DXVECTOR3 g(p.x, ground, p.z);
-    BLExplosion::PlaceCrater(BLExplosion::CreateCrater(1024.0f, 1024.0f), p, -0.2f);
+    BLExplosion::PlaceCrater(BLExplosion::CreateCrater(1024.0f, 1024.0f), p,
+                             BLExplosion::CraterFadeSpeed);
     if (BLEffects::IsLive(model)) {
         entity = ZK.CreateEntityX(model, "ExplosionArtilleryBlastEnt");
         if (entity) {

@@ -30,6 +30,9 @@ class BLExplosion : public BLBaseObject {
 public:
     static constexpr float SuppressDistanceSq = 44100.0f; // 210 units
     static constexpr float SuppressSeconds = 1.0f;
+    // A crater's fade a tick of decal frame time: gone in 1,275 ticks, some
+    // 21 seconds at normal speed.
+    static constexpr float CraterFadeSpeed = -0.2f;
 
     // One detonation of the history: the explosion (not owned), when and where.
     struct Record {

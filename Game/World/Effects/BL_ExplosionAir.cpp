@@ -226,7 +226,7 @@ void BLExplosionAirStrike::Explode(const D3DXVECTOR3& p) {
         }
     }
     BLEffects::EmitterAt(m_vCentre, s_iLightTemplate);
-    PlaceCrater(CreateCrater(2600.0f, 2600.0f), m_vCentre, -0.2f);
+    PlaceCrater(CreateCrater(2600.0f, 2600.0f), m_vCentre, CraterFadeSpeed);
     auto* light = new BLStaticTerrainDecal;
     light->Setup("LightDecal01.dds", "", "", 3600.0f, 3600.0f, 0.0f);
     light->SetPosition(m_vCentre);

@@ -10,6 +10,7 @@
 #include "Terrain/ZK_Terrain.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_Explosion.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
@@ -78,6 +79,6 @@ BLStaticTerrainDecal* BLNapalm::PlaceScorch(const D3DXVECTOR3& at) {
         scorch->m_pDecal->SetAlpha(255.0f);
         scorch->m_pDecal->SetRotation(ZK.Math.GetRandomMinMax(0.0f, 360.0f));
     }
-    scorch->m_fFadeSpeed = ScorchFadeSpeed;
+    scorch->m_fFadeSpeed = BLExplosion::CraterFadeSpeed;
     return BLEffects::AddGroundDecal(scorch);
 }

@@ -15,10 +15,6 @@ public:
     static constexpr int AttackerClass = 29;
     static constexpr int FireDamage = 5;
     static constexpr int BurstsPerTick = 4;
-    // A scorch mark fades as a crater does, in about 21 seconds. Kept for good,
-    // a fire on screen piled up eight marks a second, each drawn every frame:
-    // a long fight with flame tanks made every frame slower than the last.
-    static constexpr float ScorchFadeSpeed = -0.2f;
 
     BLNapalm(const D3DXVECTOR3& position, float radius, float duration);
     ~BLNapalm() override;
@@ -38,7 +34,9 @@ public:
     static inline int s_iFireTemplate = -1;
 
     // A scorch mark at that point, handed to the terrain (null when it is
-    // refused).
+    // refused). It fades as a crater does: kept for good, a fire on screen
+    // piled up eight marks a second, each drawn every frame, and a long fight
+    // with flame tanks made every frame slower than the last.
     static BLStaticTerrainDecal* PlaceScorch(const D3DXVECTOR3& at);
 
 private:
