@@ -55,6 +55,10 @@ struct PathSearchContext {
     struct OpenEntry {
         std::uint64_t Key;
         std::int32_t Cell;
+        // The cell's column and row, in the entry's padding: taken from the
+        // cell index they cost a division each expansion.
+        std::int16_t Column = 0;
+        std::int16_t Row = 0;
     };
     static constexpr int EstimateShift = 20; // serials stay below 2^20 (8 per expansion)
     static constexpr int FShift = 37;        // estimates stay below 2^17 (int16 differences)

@@ -358,7 +358,9 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     const std::int32_t estimate = EstimateTo(context, start.Column, start.Row);
     context.Nodes[cell] = {0, context.Generation};
     context.Links[cell] = {cell, 0};
-    context.Open.Push({PathSearchContext::MakeKey(estimate, estimate, 0), cell});
+    context.Open.Push({PathSearchContext::MakeKey(estimate, estimate, 0), cell,
+                       static_cast<std::int16_t>(start.Column),
+                       static_cast<std::int16_t>(start.Row)});
     context.OpenNodes = 1;
 }
 
@@ -434,8 +436,8 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
         // Below every cost: its neighbours' checks pass it over as they would
         // any node open at a cost no worse.
         current.CostSoFar = PathSearchContext::Closed;
-        const int x = top.Cell % side;
-        const int y = top.Cell / side;
+        const int x = top.Column;
+        const int y = top.Row;
         ++c.Expanded;
 
         // Neighbours in their fixed order; a diagonal only past two open
@@ -485,15 +487,17 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
                 const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
                 c.Open.Push(
                     {PathSearchContext::MakeKey(candidateCost + estimate, estimate, link.Serial),
-                     cell});
+                     cell, static_cast<std::int16_t>(candidate.Column),
+                     static_cast<std::int16_t>(candidate.Row)});
                 continue;
             }
             const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
             const std::uint32_t serial = serialBase + static_cast<std::uint32_t>(k) + 1;
             node = {candidateCost, generation};
             c.Links[cell] = {top.Cell, serial};
-            c.Open.Push(
-                {PathSearchContext::MakeKey(candidateCost + estimate, estimate, serial), cell});
+            c.Open.Push({PathSearchContext::MakeKey(candidateCost + estimate, estimate, serial),
+                         cell, static_cast<std::int16_t>(candidate.Column),
+                         static_cast<std::int16_t>(candidate.Row)});
             ++c.OpenNodes;
             if (candidate.Column == c.Goal.Column && candidate.Row == c.Goal.Row) {
                 c.FoundCost = candidateCost;
