@@ -9,6 +9,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/BL_WalkableMap.h"
@@ -325,6 +326,9 @@ bool BLPathFinder::IsSegmentClear(PathCell a, PathCell b) const {
     }
     return true;
 }
+
+// Open entries keep a cell's column and row in 16 bits.
+static_assert(BLWalkableMap::MaxSide <= INT16_MAX);
 
 void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathCell goal) {
     context.Start = start;
