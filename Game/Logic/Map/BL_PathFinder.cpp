@@ -207,7 +207,12 @@ void BLPathFinder::MarkRect(int column1, int row1, int column2, int row2, bool f
             m_Grids[1][i + j * m_iWidth] = free ? CellFromLayers(i, j, 1) : Blocked;
 }
 
-void BLPathFinder::MarkedBox::Add(int column1, int row1, int column2, int row2, int width) {
+void BLPathFinder::MarkedBox::Add(int column1, int row1, int column2, int row2, int width,
+                                  int height) {
+    column1 = std::max(column1, 0);
+    row1 = std::max(row1, 0);
+    column2 = std::min(column2, width - 1);
+    row2 = std::min(row2, height - 1);
     if (column2 < column1 || row2 < row1)
         return; // off the grid: nothing was written
     if (Column2 < Column1 || Row2 < Row1 || Width != width) {
@@ -257,9 +262,7 @@ void BLPathFinder::MarkSearchRect(int column1, int row1, int column2, int row2, 
         else
             m_bMarksKnown = false;
         if (!unmark)
-            m_SearchMarked.Add(std::max(column1, 0), std::max(row1, 0),
-                               std::min(column2, m_iWidth - 1), std::min(row2, m_iHeight - 1),
-                               m_iWidth);
+            m_SearchMarked.Add(column1, row1, column2, row2, m_iWidth, m_iHeight);
     }
     if (!unmark)
         m_bMarksClear = false;
@@ -277,8 +280,7 @@ void BLPathFinder::ClearStandingMarks() {
 void BLPathFinder::MarkStandingRect(int column1, int row1, int column2, int row2) {
     if (m_StandingMarks.empty() || m_Grids[0].empty())
         return;
-    m_StandingMarked.Add(std::max(column1, 0), std::max(row1, 0), std::min(column2, m_iWidth - 1),
-                         std::min(row2, m_iHeight - 1), m_iWidth);
+    m_StandingMarked.Add(column1, row1, column2, row2, m_iWidth, m_iHeight);
     for (int j = std::max(row1, 0); j <= std::min(row2, m_iHeight - 1); ++j)
         for (int i = std::max(column1, 0); i <= std::min(column2, m_iWidth - 1); ++i) {
             const std::size_t at = static_cast<std::size_t>(i + j * m_iWidth);

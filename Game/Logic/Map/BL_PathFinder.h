@@ -308,7 +308,8 @@ private:
     struct MarkedBox {
         std::int32_t Column1 = 0, Row1 = 0, Column2 = -1, Row2 = -1;
         std::int32_t Width = 0; // the grid's when the box was started
-        void Add(int column1, int row1, int column2, int row2, int width);
+        // Adds the rectangle's cells within a grid of that size.
+        void Add(int column1, int row1, int column2, int row2, int width, int height);
         // Zeroes the box's cells (all of them when the grid's width changed
         // since) and empties the box.
         void Clear(std::vector<std::uint16_t>& marks, int width, int height);
