@@ -36,6 +36,10 @@ inline std::int32_t EstimateTo(const PathSearchContext& context, int column, int
     return static_cast<std::int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
 }
 
+inline OpenEntry EntryAt(std::uint64_t key, std::int32_t cell, int column, int row) {
+    return {key, cell, static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)};
+}
+
 // The open list's heaps are four-way: half the depth of a binary one, and
 // the four children of a node lie side by side in memory.
 void Push(std::vector<OpenEntry>& heap, OpenEntry entry) {
@@ -362,9 +366,8 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     const std::int32_t estimate = EstimateTo(context, start.Column, start.Row);
     context.Nodes[cell] = {0, context.Generation};
     context.Links[cell] = {cell, 0};
-    context.Open.Push({PathSearchContext::MakeKey(estimate, estimate, 0), cell,
-                       static_cast<std::int16_t>(start.Column),
-                       static_cast<std::int16_t>(start.Row)});
+    context.Open.Push(
+        EntryAt(PathSearchContext::MakeKey(estimate, estimate, 0), cell, start.Column, start.Row));
     context.OpenNodes = 1;
 }
 
@@ -489,19 +492,18 @@ BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
                 PathSearchContext::Link& link = c.Links[cell];
                 link.Parent = top.Cell;
                 const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
-                c.Open.Push(
-                    {PathSearchContext::MakeKey(candidateCost + estimate, estimate, link.Serial),
-                     cell, static_cast<std::int16_t>(candidate.Column),
-                     static_cast<std::int16_t>(candidate.Row)});
+                c.Open.Push(EntryAt(
+                    PathSearchContext::MakeKey(candidateCost + estimate, estimate, link.Serial),
+                    cell, candidate.Column, candidate.Row));
                 continue;
             }
             const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
             const std::uint32_t serial = serialBase + static_cast<std::uint32_t>(k) + 1;
             node = {candidateCost, generation};
             c.Links[cell] = {top.Cell, serial};
-            c.Open.Push({PathSearchContext::MakeKey(candidateCost + estimate, estimate, serial),
-                         cell, static_cast<std::int16_t>(candidate.Column),
-                         static_cast<std::int16_t>(candidate.Row)});
+            c.Open.Push(
+                EntryAt(PathSearchContext::MakeKey(candidateCost + estimate, estimate, serial),
+                        cell, candidate.Column, candidate.Row));
             ++c.OpenNodes;
             if (candidate.Column == c.Goal.Column && candidate.Row == c.Goal.Row) {
                 c.FoundCost = candidateCost;
