@@ -271,6 +271,12 @@ public:
     ZKBoundingSphere* GetBoundingSphere() { return &BoundingSphere; }
     void Update(float time);
     void Render();
+    // Draws decals of one material's picture in one call (the effect's
+    // "RenderDecalBatch" technique), each vertex placed where its decal's own
+    // draw would put it and carrying its decal's alpha; the material of the
+    // first is used for all. Without that technique, or under a technique
+    // override, each decal draws itself.
+    static void RenderBatch(ZKTerrainDecal* const* decals, std::size_t count);
     void UpdateHeights();
     void UpdateBoundingBox();
     void UpdateBoundingSphere();

@@ -283,6 +283,109 @@ void ZKTerrainDecal::Render() {
     ZK.DepthBuffer.SetWriteEnable(1);
 }
 
+void ZKTerrainDecal::RenderBatch(ZKTerrainDecal* const* decals, std::size_t count) {
+    const auto eachAlone = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            decals[i]->Render();
+    };
+    IDirect3DDevice9* device = ZK.Device;
+    ZKTerrainDecal* first = count > 0 ? decals[0] : nullptr;
+    ZKMaterial* material = first ? first->Material : nullptr;
+    ZKMaterialEffect* effect = material ? material->Effect : nullptr;
+    ID3DXEffect* fx = effect ? effect->D3DEffect : nullptr;
+    ZKEffectHandle batch = fx ? fx->GetTechniqueByName("RenderDecalBatch") : nullptr;
+    if (count < 2 || !device || !batch || !ZK.GetTechniqueOverrideName().empty() ||
+        ZK.GetTechniqueOverride()) {
+        eachAlone();
+        return;
+    }
+    // The decals' own vertices and triangles, one list.
+    static std::vector<DecalVertex> vertices;
+    static std::vector<std::uint32_t> indices;
+    vertices.clear();
+    indices.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        ZKTerrainDecal& decal = *decals[i];
+        if (!decal.Visible || !decal.Mesh || !decal.Terrain || !decal.Material)
+            continue;
+        IDirect3DVertexBuffer9* vb = decal.Mesh->GetVertexBuffer();
+        IDirect3DIndexBuffer9* ib = decal.Mesh->GetIndexBuffer();
+        const int vertexCount = decal.Mesh->NumVertices;
+        const int indexCount = decal.Mesh->NumIndices;
+        void* vdata = nullptr;
+        void* idata = nullptr;
+        if (!vb || !ib || vertexCount <= 0 || indexCount <= 0)
+            continue;
+        if (FAILED(vb->Lock(0, 0, &vdata, D3DLOCK_READONLY)) || !vdata)
+            continue;
+        if (FAILED(ib->Lock(0, 0, &idata, D3DLOCK_READONLY)) || !idata) {
+            vb->Unlock();
+            continue;
+        }
+        // Where its own draw moves it: the terrain's wrap about the camera.
+        D3DXVECTOR3 p = decal.Position;
+        decal.Terrain->PointCoordinateFix(p);
+        const D3DXVECTOR3 move = p - decal.Position;
+        const float alpha = std::clamp(decal.Alpha, 0.0f, 255.0f);
+        const std::uint32_t colour = std::uint32_t(std::lround(alpha)) << 24 | 0x00FFFFFFu;
+        const auto base = std::uint32_t(vertices.size());
+        const auto* from = static_cast<const DecalVertex*>(vdata);
+        for (int v = 0; v < vertexCount; ++v) {
+            DecalVertex out = from[v];
+            out.x += move.x;
+            out.y += move.y;
+            out.z += move.z;
+            out.Diffuse = colour;
+            vertices.push_back(out);
+        }
+        const auto* corners = static_cast<const std::uint16_t*>(idata);
+        for (int k = 0; k < indexCount; ++k)
+            indices.push_back(base + std::min<std::uint32_t>(corners[k], vertexCount - 1));
+        ib->Unlock();
+        vb->Unlock();
+    }
+    if (indices.empty())
+        return;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    ZK.SetWorldTransform(&identity);
+    // The alpha is each vertex's.
+    material->SetAlpha(255.0f);
+    ZK.CurrentMaterial = material;
+    ZK.CurrentRenderMethod = material->RenderMethod;
+    ZK.DrawImmediate = 1;
+    ZK.CurrentPass = 1;
+    ZK.ComputeVertices = 0;
+    ZK.SetD3DMaterial(material);
+    if (!effect->SelectTechnique()) {
+        eachAlone();
+        return;
+    }
+    material->SetCustomEffectParams();
+    ZK.CallRenderMethod(material);
+    effect->SetParams(false);
+    if (FAILED(fx->SetTechnique(batch)))
+        return;
+    UINT passes = 0;
+    if (FAILED(fx->Begin(&passes, 0)))
+        return;
+    for (UINT pass = 0; pass < passes; ++pass) {
+        if (FAILED(fx->BeginPass(pass)))
+            continue;
+        effect->SetParamsPass(int(pass));
+        fx->CommitChanges();
+        device->SetFVF(VertexFormat);
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices.size()),
+                                       UINT(indices.size() / 3), indices.data(), D3DFMT_INDEX32,
+                                       vertices.data(), VertexStride);
+        ++ZK.NumDrawCalls;
+        fx->EndPass();
+    }
+    fx->End();
+    // The next draw of the effect takes its own technique again.
+    effect->SelectTechnique();
+}
+
 // ---- The terrain's decal list --------------------------------------------------------
 
 ZKTerrainDecal* ZKTerrain::AddDecal(const char* name, ZKMaterial* material, float bias) {

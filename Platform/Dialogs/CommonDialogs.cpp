@@ -14,6 +14,11 @@ std::deque<DialogAnswer>& Answers() {
     return answers;
 }
 
+std::string& AskedFolder() {
+    static std::string folder;
+    return folder;
+}
+
 std::vector<std::string>& Asked() {
     static std::vector<std::string> asked;
     return asked;
@@ -76,6 +81,7 @@ BOOL FileDialog(OPENFILENAMEA* request, bool save) {
     if (!request || !request->lpstrFile || request->nMaxFile == 0)
         return FALSE;
     Asked().push_back(std::string("file|") + (request->lpstrTitle ? request->lpstrTitle : ""));
+    AskedFolder() = request->lpstrInitialDir ? request->lpstrInitialDir : "";
     std::string chosen;
     DialogAnswer answer;
     if (NextAnswer(DialogAnswer::Kind::File, &answer)) {
@@ -186,4 +192,8 @@ size_t PendingDialogAnswers() {
 
 const std::vector<std::string>& AskedDialogs() {
     return Asked();
+}
+
+const std::string& LastFileDialogFolder() {
+    return AskedFolder();
 }

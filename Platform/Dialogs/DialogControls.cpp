@@ -625,6 +625,9 @@ HWND CreateControl(HWND dialog, const DialogControl& c, GSList** radioGroup) {
     case DialogControlKind::ComboBox:
         r->widget = gtk_combo_box_text_new();
         g_signal_connect(r->widget, "changed", G_CALLBACK(OnComboChanged), r);
+        // A template's combo height counts its drop-down list as well; the
+        // closed box takes one line, and the list opens over what lies below.
+        r->height = std::min(r->height, 14 * 13 / 8);
         break;
     case DialogControlKind::TabControl:
         r->widget = gtk_notebook_new();

@@ -266,3 +266,4 @@ void PushDialogAnswer(const DialogAnswer& answer);
 void ClearDialogAnswers();
 size_t PendingDialogAnswers();
 const std::vector<std::string>& AskedDialogs(); // "caption|text" or "file|title"
+const std::string& LastFileDialogFolder();      // the folder the last file dialog opened in

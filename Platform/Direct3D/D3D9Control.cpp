@@ -143,6 +143,11 @@ UINT PresentCount(IDirect3DDevice9* device) {
     return d ? d->Presents() : 0;
 }
 
+DrawCounts DrawCount(IDirect3DDevice9* device) {
+    Device* d = Resolve(device);
+    return d ? DrawCounts{d->Draws(), d->IndexedDraws()} : DrawCounts{};
+}
+
 UINT ProgramFailures(IDirect3DDevice9* device) {
     Device* d = Resolve(device);
     return d ? d->GetBackendImpl().ProgramFailures() : 0;

@@ -6,6 +6,7 @@
 
 #include "Direct3D/D3D9.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,13 @@ IDirect3DDevice9* LastDevice(); // no reference added; null when none is alive
 
 // ---- Presents and queries ---------------------------------------------------------------
 UINT PresentCount(IDirect3DDevice9* device = nullptr);
+// Draw calls the device accepted since it was made (counted whether or not
+// the recorder is on), and how many of them were indexed.
+struct DrawCounts {
+    std::uint64_t draws = 0;
+    std::uint64_t indexed = 0;
+};
+DrawCounts DrawCount(IDirect3DDevice9* device = nullptr);
 // Programs the device's back end failed to build (logged on standard error;
 // the draws that needed them were dropped). 0 on the recording back end.
 UINT ProgramFailures(IDirect3DDevice9* device = nullptr);

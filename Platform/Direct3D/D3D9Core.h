@@ -557,6 +557,9 @@ public:
     DeviceState State() const { return state_; }
     void SetState(DeviceState state) { state_ = state; }
     UINT Presents() const { return presents_; }
+    // Draws accepted since the device was made, and those of them indexed.
+    std::uint64_t Draws() const { return draws_; }
+    std::uint64_t IndexedDraws() const { return indexedDraws_; }
     const DeviceStateBlock& Current() const { return s_; }
     const D3DPRESENT_PARAMETERS& PresentParameters(UINT head = 0) const { return heads_[head]; }
     UINT Heads() const { return static_cast<UINT>(heads_.size()); }
@@ -764,6 +767,8 @@ private:
     std::vector<D3DPRESENT_PARAMETERS> heads_;
     DeviceState state_ = DeviceState::Ok;
     UINT presents_ = 0;
+    std::uint64_t draws_ = 0;
+    std::uint64_t indexedDraws_ = 0;
     bool inScene_ = false;
     bool destroying_ = false;
     BOOL cursorShown_ = FALSE;

@@ -88,6 +88,8 @@ void Device::UnbindStreamZero() {
 }
 
 HRESULT Device::SubmitDraw(const DrawCall& call) {
+    ++draws_;
+    indexedDraws_ += call.indexed ? 1 : 0;
     if (!Dropping())
         backend_->Draw(call);
     return D3D_OK;

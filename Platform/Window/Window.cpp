@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -152,16 +153,20 @@ void TranslateWindowEvent(HWND window, const SDL_WindowEvent& e) {
     }
 }
 
+void CloseEveryWindow() {
+    if (State().windows.empty())
+        PostQuitMessage(0);
+    for (HWND window : State().windows)
+        Post(window, WM_CLOSE, 0, 0);
+}
+
 void TranslateEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
         // SDL's quit (its SIGINT and SIGTERM handlers, the session ending)
         // asks every window to close, as the system would; with no window
         // left the program's loop is told to quit.
-        if (State().windows.empty())
-            PostQuitMessage(0);
-        for (HWND window : State().windows)
-            Post(window, WM_CLOSE, 0, 0);
+        CloseEveryWindow();
         break;
     case SDL_WINDOWEVENT:
         if (HWND window = Platform::WindowOfSdlId(e.window.windowID))
@@ -262,7 +267,13 @@ std::vector<std::pair<Platform::WindowDestroyListener, void*>>& DestroyListeners
 
 void (*g_foreignPump)() = nullptr;
 
+// Set from a signal handler: lock-free, so a plain store.
+std::atomic<bool> g_quitRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 void Pump() {
+    if (g_quitRequested.exchange(false))
+        CloseEveryWindow();
     if (g_foreignPump)
         g_foreignPump();
     if (!SDL_WasInit(SDL_INIT_VIDEO))
@@ -331,6 +342,10 @@ void RemoveWindowDestroyListener(WindowDestroyListener listener, void* context) 
 
 void PumpSdlEvents() {
     Pump();
+}
+
+void RequestQuitFromSignal() {
+    g_quitRequested.store(true);
 }
 
 HWND WindowOfSdlId(unsigned id) {

@@ -271,6 +271,13 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+namespace Platform {
+// The next pump asks every window to close, as the session's end (SDL's quit
+// event) does, or posts the quit message when there is none: a program's own
+// SIGTERM handler calls it, which SDL then leaves alone. Safe to call from a
+// signal handler, and wakes a GetMessageA that waits.
+void RequestQuitFromSignal();
+} // namespace Platform
 
 // ---- Cursor ------------------------------------------------------------------------------
 // Standard cursor identifiers for LoadCursorA (IDC_ARROW etc.).

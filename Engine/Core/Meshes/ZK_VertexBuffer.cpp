@@ -104,10 +104,12 @@ void ZKVertexBuffer::Optimize() {
     auto* adjacency = static_cast<DWORD*>(std::calloc(std::size_t(faces) * 3, sizeof(DWORD)));
     if (!adjacency)
         return;
-    // Write-only vertices cannot be read for sharing: the optimisation then
-    // goes without neighbours.
+    // Neighbours share vertex indices, not merely positions: the copied
+    // vertices of a seam keep its two sides apart. With write-only buffers
+    // the optimisation goes without neighbours.
     const DWORD* given = nullptr;
-    if (!ZK.Settings.WriteOnlyBuffers && SUCCEEDED(Mesh->GenerateAdjacency(0.0f, adjacency)))
+    if (!ZK.Settings.WriteOnlyBuffers &&
+        SUCCEEDED(Mesh->ConvertPointRepsToAdjacency(nullptr, adjacency)))
         given = adjacency;
     Mesh->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE, given, nullptr, nullptr, nullptr);
     std::free(adjacency);

@@ -127,7 +127,7 @@ ByteReader ZKZKOFileReader::Payload(const ZK_CHUNKHEADER& chunk) const {
 }
 
 template <typename Dispatch>
-void ZKZKOFileReader::Walk(int start, int end, bool topLevel, Dispatch dispatch) {
+void ZKZKOFileReader::Walk(int start, int end, const char* list, Dispatch dispatch) {
     end = std::min(end, FileSize);
     File.fseek(start, 0);
     while (!Refused && File.Position < end) {
@@ -135,8 +135,14 @@ void ZKZKOFileReader::Walk(int start, int end, bool topLevel, Dispatch dispatch)
         LZKO_BeginChunk(chunk);
         if (chunk.Length == 0) {
             // The same header would be read again for ever: the level ends here.
-            if (topLevel)
+            if (!list)
                 ZK.FatalError("Error in file format", "LoadZKO");
+            else
+                ZK.LogMessage(1,
+                              "ZKO file %s: chunk 0x%04X at byte %d has length 0; the rest of "
+                              "the %s (%d bytes) is skipped",
+                              Name.c_str(), unsigned(chunk.ID), chunk.Start, list,
+                              end - chunk.Start);
             return;
         }
         if (chunk.Length < ZKO::HeaderSize) {
@@ -230,7 +236,7 @@ void ZKZKOFileReader::LZKO_Parse(const ZK_CHUNKHEADER& outer) {
         Refuse("no object");
         return;
     }
-    Walk(outer.Start + ZKO::HeaderSize, outer.End, true, [this](const ZK_CHUNKHEADER& chunk) {
+    Walk(outer.Start + ZKO::HeaderSize, outer.End, nullptr, [this](const ZK_CHUNKHEADER& chunk) {
         ByteReader in = Payload(chunk);
         switch (chunk.ID) {
         case ZKO::CHUNK_VERSION:
@@ -357,7 +363,8 @@ void ZKZKOFileReader::LZKO_Parse_TextureList(ByteReader& in) {
 
 void ZKZKOFileReader::LZKO_Parse_MaterialList(const ZK_CHUNKHEADER& chunk) {
     Current = nullptr;
-    Walk(chunk.Start + ZKO::HeaderSize, chunk.End, false, [this](const ZK_CHUNKHEADER& sub) {
+    const char* list = "material list";
+    Walk(chunk.Start + ZKO::HeaderSize, chunk.End, list, [this](const ZK_CHUNKHEADER& sub) {
         ByteReader in = Payload(sub);
         LZKO_Parse_Material(sub.ID, in);
     });
@@ -530,7 +537,8 @@ void ZKZKOFileReader::LZKO_Parse_Segments(const ZK_CHUNKHEADER& chunk) {
     NumSegments = int(count);
     CurrentSegment = nullptr;
     CurrentSegmentNumber = -1;
-    Walk(chunk.Start + ZKO::HeaderSize + 4, chunk.End, false, [this](const ZK_CHUNKHEADER& sub) {
+    const char* list = "segment list";
+    Walk(chunk.Start + ZKO::HeaderSize + 4, chunk.End, list, [this](const ZK_CHUNKHEADER& sub) {
         ByteReader in = Payload(sub);
         if (sub.ID == ZKO::CHUNK_SEGMENTNAME) {
             LZKO_Parse_SegmentName(in);

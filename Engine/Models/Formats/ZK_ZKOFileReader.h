@@ -95,8 +95,9 @@ public:
 private:
     // A walk over the children of [start, end): reads each header, refuses
     // lengths below a header, skips children that end past the parent and
-    // hands the rest to `dispatch`.
-    template <typename Dispatch> void Walk(int start, int end, bool topLevel, Dispatch dispatch);
+    // hands the rest to `dispatch`. `list` names the walk in the log: null for
+    // the top level.
+    template <typename Dispatch> void Walk(int start, int end, const char* list, Dispatch dispatch);
     ZKO::ByteReader Payload(const ZK_CHUNKHEADER& chunk) const;
     // Refuses a payload that was read past its end.
     bool Check(const ZKO::ByteReader& in, const char* what);

@@ -161,11 +161,18 @@ int ZKImage::SaveTGA(const char* fileName, bool runLength, const unsigned char* 
     FILE* stream = Platform::OpenFile(fileName, "wb");
     if (!stream)
         return 0;
-    StreamCloser closer{stream};
-    std::fwrite(TGAHeader, 1, TGAHeaderSize, stream);
+    // A write that fails (a full disk) is reported: the caller must not take
+    // the cut file for a whole one.
+    const auto closed = [&stream](bool written) {
+        const bool ok = std::fclose(stream) == 0 && written;
+        stream = nullptr;
+        return ok ? 1 : 0;
+    };
+    if (std::fwrite(TGAHeader, 1, TGAHeaderSize, stream) != TGAHeaderSize)
+        return closed(false);
     if (!runLength) {
-        std::fwrite(data, 4, static_cast<std::size_t>(width) * height, stream);
-        return 1;
+        const std::size_t pixels = static_cast<std::size_t>(width) * height;
+        return closed(std::fwrite(data, 4, pixels, stream) == pixels);
     }
 
     for (int row = 0; row < height; ++row) {
@@ -176,7 +183,7 @@ int ZKImage::SaveTGA(const char* fileName, bool runLength, const unsigned char* 
         int s = 0;
         while (s < width) {
             int n = 1;
-            bool written;
+            bool written = false;
             if (s + 1 < width && same(s, s + 1)) {
                 while (n < 128 && s + n < width && same(s, s + n))
                     ++n;
@@ -191,11 +198,11 @@ int ZKImage::SaveTGA(const char* fileName, bool runLength, const unsigned char* 
                           std::fwrite(line + 4 * s, 4, n, stream) == static_cast<std::size_t>(n);
             }
             if (!written)
-                break; // the row's encoding ends early; not reported
+                return closed(false);
             s += n;
         }
     }
-    return 1;
+    return closed(true);
 }
 
 } // namespace Zelkor

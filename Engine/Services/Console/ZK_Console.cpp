@@ -183,13 +183,11 @@ void ZKConsole::Update(float ticks) {
     const float step = ticks * static_cast<float>(SlideSpeed);
     Slide = Slide < target ? std::min(Slide + step, target) : std::max(Slide - step, target);
 
-    std::vector<int> characters;
-    if (Open) {
-        characters = GetKeyBuf();
-    } else if (const int character = PushedKey()) {
-        characters.push_back(character);
-    }
-    for (const int character : characters)
+    // Open or closed, the keys are read in the order they went down: what is
+    // typed right after the tilde, before the frame that sees it, is kept.
+    if (KeepKeyEvents())
+        ReadKeyEvents();
+    else if (const int character = PushedKey())
         Act(character);
     if (Open)
         Render();
@@ -269,18 +267,30 @@ void ZKConsole::Enter() {
     NoKey(KeyEscapeCode);
     ViewLine = ZK.Log.NumLines - 1;
     GravePressed = false;
+    KeepKeyEvents();
+}
+
+// The keyboard keeps 256 key events between reads. Set once: setting it again
+// would empty the buffer of keys not read yet. False when it was not set
+// before this call (nothing typed so far is in it).
+bool ZKConsole::KeepKeyEvents() {
     ZKInputDevice* keyboard = ZK.Input.FindFirstDevice(ZK_DEVICE_KEYBOARD);
     if (!keyboard || !keyboard->Device)
-        return;
+        return false;
     DIPROPDWORD property{};
     property.diph.dwSize = sizeof property;
     property.diph.dwHeaderSize = sizeof property.diph;
     property.diph.dwObj = 0;
     property.diph.dwHow = DIPH_DEVICE;
+    if (SUCCEEDED(keyboard->Device->GetProperty(DIPROP_BUFFERSIZE, &property.diph)) &&
+        property.dwData == 256)
+        return true;
     property.dwData = 256;
     keyboard->Device->Unacquire();
     if (SUCCEEDED(keyboard->Device->SetProperty(DIPROP_BUFFERSIZE, &property.diph)))
         keyboard->Device->Acquire();
+    ShiftKeys = ShiftDown() ? 1 : 0;
+    return false;
 }
 
 void ZKConsole::Leave() {
@@ -302,34 +312,48 @@ void ZKConsole::NoKey(int key) {
     }
 }
 
-std::vector<int> ZKConsole::GetKeyBuf() {
-    std::vector<int> characters;
+// Each key event in order: Shift counts as it was when the key went down, a
+// key types when it goes down (so keys pressed together type in the order
+// they were pressed), and the tilde opens on its press and closes on a
+// release whose press was seen while open.
+void ZKConsole::ReadKeyEvents() {
     ZKInputDevice* keyboard = ZK.Input.FindFirstDevice(ZK_DEVICE_KEYBOARD);
     if (!keyboard || !keyboard->Device)
-        return characters;
+        return;
     DIDEVICEOBJECTDATA events[80];
     DWORD count = 80;
-    if (FAILED(keyboard->Device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), events, &count, 0)))
-        return characters;
-    const bool shift = ShiftDown();
+    const HRESULT result =
+        keyboard->Device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), events, &count, 0);
+    if (FAILED(result))
+        return;
+    // Events were lost: the Shift keys are as they are now.
+    if (result == DI_BUFFEROVERFLOW)
+        ShiftKeys = ShiftDown() ? 1 : 0;
     for (DWORD i = 0; i < count && i < 80; ++i) {
         const int key = static_cast<int>(events[i].dwOfs & 0xFF);
         const bool press = (events[i].dwData & 0x80) != 0;
-        if (key == KeyGrave) {
-            if (press) {
-                GravePressed = true;
-                continue;
-            }
-            if (!GravePressed)
-                continue;
-            GravePressed = false;
-        }
-        if (press)
+        if (key == KeyLeftShift || key == KeyRightShift) {
+            const std::uint8_t bit = key == KeyLeftShift ? 1 : 2;
+            ShiftKeys = static_cast<std::uint8_t>(press ? ShiftKeys | bit : ShiftKeys & ~bit);
             continue;
-        if (const int character = TranslateKey(key, shift))
-            characters.push_back(character);
+        }
+        if (key == KeyGrave) {
+            if (!Open) {
+                if (press)
+                    Act(KeyTilde);
+            } else if (press) {
+                GravePressed = true;
+            } else if (GravePressed) {
+                GravePressed = false;
+                Act(KeyTilde);
+            }
+            continue;
+        }
+        if (!Open || !press)
+            continue;
+        if (const int character = TranslateKey(key, ShiftKeys != 0))
+            Act(character);
     }
-    return characters;
 }
 
 int ZKConsole::PushedKey() {

@@ -102,9 +102,12 @@ private:
     void Leave();
     // Reads the devices until the key is up (at most 3000 reads).
     void NoKey(int key);
-    // While open: the characters of the buffered key releases.
-    std::vector<int> GetKeyBuf();
-    // While closed: the character of the highest pressed key, 0 for none.
+    // Makes the keyboard keep its key events; false when it did not yet.
+    bool KeepKeyEvents();
+    // Acts on the keyboard's kept key events, in order.
+    void ReadKeyEvents();
+    // Before the keyboard keeps its events: the character of the highest
+    // pressed key, 0 for none.
     int PushedKey();
     void Act(int character);
     void AddToHistory(const std::string& line);
@@ -121,6 +124,8 @@ private:
     // A grave release counts only after its press was seen while open: the
     // press that opened the console must not close it on its release.
     bool GravePressed = false;
+    // The Shift keys held at the last key event read (1 left, 2 right).
+    std::uint8_t ShiftKeys = 0;
 };
 
 } // namespace Zelkor
