@@ -1,12 +1,14 @@
 // The editor singleton, its dialog with the seven pages, and the mode switches.
 #include "Editor/BL_Editor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "App/Base/BL_NetState.h"
+#include "App/Base/BL_RunningMission.h"
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -246,15 +248,25 @@ void BLEditor::SetActivePage(int page, bool refresh) {
         pickingOn();
         break;
     }
+    if (refresh && (page == 1 || page == 2))
+        FillPageFromScene(page);
+}
+
+void BLEditor::FillPageFromScene(int page) {
     HWND window = GetPageWindow(page);
-    if (refresh && window) {
-        if (page == 2) {
-            RefreshTerrainPage(window);
-            ApplyTerrainPage(window, true);
-        } else if (page == 1) {
-            RefreshMapPage(window);
-            ApplyMapPage(window, true);
-        }
+    if (!window) {
+        // The dialog is made when the editor is first shown: the page is
+        // filled then, from the scene loaded by that time.
+        m_iStalePages |= 1 << page;
+        return;
+    }
+    m_iStalePages &= ~(1 << page);
+    if (page == 2) {
+        RefreshTerrainPage(window);
+        ApplyTerrainPage(window, true);
+    } else if (page == 1) {
+        RefreshMapPage(window);
+        ApplyMapPage(window, true);
     }
 }
 
@@ -273,8 +285,13 @@ void BLEditor::SetMode(int mode) {
 }
 
 void BLEditor::ShowDialog(bool show) {
-    if (show && !m_hDialog && !m_bDialogTried)
+    if (show && !m_hDialog && !m_bDialogTried) {
         CreateEditorWindow(m_hGameWindow);
+        // In the scene loader's order: Terrain, then Map.
+        for (int page : {2, 1})
+            if (m_iStalePages & (1 << page))
+                FillPageFromScene(page);
+    }
     if (!m_hDialog)
         return;
     ShowWindow(m_hDialog, show ? (m_bMinimised ? SW_RESTORE : SW_SHOW) : SW_HIDE);
@@ -335,6 +352,8 @@ void BLEditor::EnterWorldEditMode() {
         return;
     ClearSelection();
     SetMode(BLEditorModeWorld);
+    // What the designer does from here on may take names from the story.
+    BLRunningMission::MarkEdited();
     g_pUnitRoster->SetAllUnitsOwnership(true, true);
     m_iPlacedParticleSystem = -1;
     m_pSelectedPathPoint = nullptr;
@@ -403,6 +422,20 @@ void BLEditor::InitSliderEdit(int value, HWND edit, HWND trackbar, int minimum, 
         SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditBoxProc)));
     if (previous && previous != EditBoxProc)
         s_pPreviousEditProc = previous;
+}
+
+int BLEditor::ShownPosition(HWND trackbar, float value, float factor) {
+    const int low = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMIN, 0, 0));
+    const int high = static_cast<int>(SendMessageA(trackbar, TBM_GETRANGEMAX, 0, 0));
+    // 0.01 and 0.001 are not exact in binary: a value is scaled by the whole
+    // number of steps a unit holds, as the pages always showed it.
+    const float perUnit = factor < 1.0f ? std::round(1.0f / factor) : 1.0f / factor;
+    const float scaled = value * perUnit;
+    if (!std::isfinite(scaled) || scaled <= static_cast<float>(low))
+        return low;
+    if (scaled >= static_cast<float>(high))
+        return high;
+    return static_cast<int>(scaled);
 }
 
 int BLEditor::SyncSliderEdit(HWND edit, HWND trackbar, bool fromTrackbar) {

@@ -89,6 +89,8 @@ public:
     void OnTabNotify(const NMHDR* header);
     void ToggleFocus();
     virtual void SetActivePage(int page, bool refresh = false);
+    // The Map (1) or Terrain (2) page shows the scene's values.
+    void FillPageFromScene(int page);
     HWND GetPageWindow(int page) const;
     HWND GetDialog() const { return m_hDialog; }
 
@@ -267,12 +269,22 @@ public:
     void ToggleCameraPathSplines();
     BLCameraPathPoint* SelectedPathPoint() const;
 
+    // Where the editor's saves start: the user's own folder for the running
+    // level ("<data>/Levels/<level>/", made when missing), never the
+    // installed data tree. Ends with a slash.
+    static std::string UserLevelFolder();
+
     // ---- Shared page helpers ----
     void InitSliderEdit(int value, HWND edit, HWND trackbar, int minimum, int maximum);
     // One trackbar and its number box agree: from the trackbar, the box shows
     // its position; from the box (at most 7 characters), the number is held to
     // the trackbar's range and the trackbar follows. Returns the number.
     static int SyncSliderEdit(HWND edit, HWND trackbar, bool fromTrackbar);
+    // The trackbar position that shows a value kept as position x factor,
+    // held to the trackbar's range. A page writes a value back only when its
+    // trackbar stands elsewhere, so a value no position can show exactly is
+    // kept until its own control is moved.
+    static int ShownPosition(HWND trackbar, float value, float factor);
     static LRESULT EditBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
     HWND AddToolTip(HWND control, const char* text);
     static void FilterNumericEdit(HWND edit);
@@ -497,6 +509,9 @@ public:
     HWND m_hDialog = nullptr;
     HWND m_hGameWindow = nullptr;
     bool m_bDialogTried = false;
+    // Pages the scene loader asked to refresh before the dialog existed
+    // (bit 1 Map, bit 2 Terrain): filled when the dialog is made.
+    int m_iStalePages = 0;
     HIMAGELIST m_hImageList = nullptr;
 
     static inline BLEditor* s_pInstance = nullptr;

@@ -121,7 +121,7 @@ void BLEditor::SaveCameraPathAs() {
     if (!path)
         return;
     const std::string file = BL_Util::SaveFileDialog(
-        "Camera_Path.xml", CameraFilter, "Save camera path file as...", g_GameSettings.LevelDir);
+        "Camera_Path.xml", CameraFilter, "Save camera path file as...", UserLevelFolder());
     if (!file.empty())
         path->Save(file);
 }

@@ -4,7 +4,9 @@
 // made from the selection, and the interface-text export.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "App/Data/BL_SceneLoader.h"
 #include "App/Data/TXMLDoc.h"
@@ -150,36 +152,64 @@ void BLEditor::OpenParticleSystemFile() {
         m_iPlacedParticleSystem = index;
 }
 
+std::string BLEditor::UserLevelFolder() {
+    const std::string folder =
+        Platform::ResolvePath(g_GameSettings.UserLevelDir(g_GameSettings.LevelName));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
 void BLEditor::SaveSceneAs() {
     const std::string file =
-        AskSave("Save scene file as...", XmlFilter, "scene.xml", g_GameSettings.LevelDir);
-    if (!file.empty() && g_pBLSceneLoader)
-        g_pBLSceneLoader->SceneSave(file, false);
+        AskSave("Save scene file as...", XmlFilter, "scene.xml", UserLevelFolder());
+    if (file.empty() || !g_pBLSceneLoader || !g_pBLSceneLoader->SceneSave(file, false))
+        return;
+    // The folder becomes a level the game can load: what the scene does not
+    // write (mission, units, walkable map, camera paths) comes from the
+    // running level's folder, unless the folder already has its own.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target = fs::path(file).parent_path();
+    const fs::path source = Platform::ResolvePath(g_GameSettings.LevelDir);
+    if (fs::equivalent(target, source, error))
+        return;
+    std::vector<std::string> present;
+    for (fs::directory_iterator it(target, error), end; !error && it != end; it.increment(error))
+        present.push_back(BL_Util::ToLower(it->path().filename().string()));
+    for (fs::directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(error) ||
+            std::find(present.begin(), present.end(), BL_Util::ToLower(name)) != present.end())
+            continue;
+        std::error_code copied;
+        fs::copy_file(it->path(), target / name, copied);
+    }
 }
 
 void BLEditor::SaveMissionAs() {
     const std::string file =
-        AskSave("Save Mission file as...", XmlFilter, "Mission.xml", g_GameSettings.LevelDir);
+        AskSave("Save Mission file as...", XmlFilter, "Mission.xml", UserLevelFolder());
     if (!file.empty() && g_pBLSceneLoader)
         g_pBLSceneLoader->MissionSave(file, false);
 }
 
 void BLEditor::SaveUnitsFileAs() {
     const std::string file =
-        AskSave("Save units file as...", XmlFilter, "Units.xml", g_GameSettings.LevelDir);
+        AskSave("Save units file as...", XmlFilter, "Units.xml", UserLevelFolder());
     if (!file.empty() && g_pBLSceneLoader)
         g_pBLSceneLoader->UnitsSave(file, false);
 }
 
 void BLEditor::SavePassabilityFiles() {
     const std::string passability =
-        AskSave("Save passability file as...", TgaFilter, "passb.tga", g_GameSettings.LevelDir);
+        AskSave("Save passability file as...", TgaFilter, "passb.tga", UserLevelFolder());
     if (!passability.empty())
         if (BLWalkableMap* map = WalkableMap())
             map->SaveImages(passability.c_str());
     // The obstacle file is asked for whatever the first answer was.
     const std::string obstacles =
-        AskSave("Save obstacle file as...", TgaFilter, "obstacles.tga", g_GameSettings.LevelDir);
+        AskSave("Save obstacle file as...", TgaFilter, "obstacles.tga", UserLevelFolder());
     if (!obstacles.empty() && g_pBLAI && g_pBLAI->m_pObstacles)
         g_pBLAI->m_pObstacles->SaveImage(obstacles.c_str());
 }

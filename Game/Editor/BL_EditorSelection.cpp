@@ -472,11 +472,17 @@ void BLEditor::ScaleSelection(const D3DXVECTOR3& factors, bool reset) {
                                : entity->m_vScale + Times(factors, entity->m_vLoadedScale));
     if (std::vector<BLUnit*>* units = SelectedUnits())
         for (BLUnit* unit : *units) {
-            if (!unit->m_pModel)
+            BLChrEntity* body = unit->m_pModel;
+            if (!body)
                 continue;
-            // A unit's body is placed at scale 1.
-            const D3DXVECTOR3 base(1.0f, 1.0f, 1.0f);
-            unit->SetScale(reset ? base : unit->m_pModel->m_vScale + Times(factors, base));
+            // Against the scale the body had when placed, as for entities.
+            const D3DXVECTOR3 base = body->m_vLoadedScale;
+            unit->SetScale(reset ? base : body->m_vScale + Times(factors, base));
+            // The ground marks drawn under the unit take its new size: the
+            // model's box (kept unscaled, as loading keeps it) times the scale.
+            body->UpdateModelExtents();
+            body->m_fDecalWidth = body->m_vModelExtents.x * body->m_vScale.x;
+            body->m_fDecalHeight = body->m_vModelExtents.z * body->m_vScale.z;
         }
     if (m_iCurrentPage == 8 && m_pSelectedGroup)
         BLParticleGroup::ScaleOffsets(static_cast<BLParticleGroup*>(m_pSelectedGroup), factors);

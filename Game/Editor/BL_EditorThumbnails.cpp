@@ -23,6 +23,7 @@
 #include "Core/State/ZK_Viewport.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
 #include "Dialogs/Dialogs.h"
+#include "System/Win32.h"
 #include "Editor/BL_Editor.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -107,8 +108,9 @@ std::uint32_t Texel(const BYTE* row, int x, D3DFORMAT format) {
 
 } // namespace
 
+// Through the path helper: the game's root ends with a backslash.
 std::string ThumbsFolder() {
-    return g_GameSettings.RootDir + "Media/ZKO/Thumbs/";
+    return Platform::ResolvePath(g_GameSettings.RootDir + "Media\\ZKO\\Thumbs") + "/";
 }
 
 bool FileCreationTime(const std::string& path, std::uint32_t* low, std::uint32_t* high) {
@@ -265,8 +267,8 @@ void BLEditor::RenderThumbnail() {
         SetPreviewPicture(nullptr);
         return;
     }
-    const std::string path =
-        g_GameSettings.RootDir + (m_bModelsList ? "Media/ZKO/" : "Media/CHR/") + name;
+    const std::string path = Platform::ResolvePath(
+        g_GameSettings.RootDir + (m_bModelsList ? "Media\\ZKO\\" : "Media\\CHR\\") + name);
     std::uint32_t low = 0, high = 0;
     if (!BLThumbnails::FileCreationTime(path, &low, &high))
         return;

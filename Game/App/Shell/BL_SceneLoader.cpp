@@ -180,8 +180,8 @@ bool BLSceneLoader::SceneLoad(const std::string& path, bool fromSave) {
     m_pRoot = nullptr;
     doc.reset();
     if (g_pBLEditor) {
-        g_pBLEditor->SetActivePage(2);
-        g_pBLEditor->SetActivePage(1);
+        g_pBLEditor->SetActivePage(2, true);
+        g_pBLEditor->SetActivePage(1, true);
     }
     ApplyGlobalSettings();
     return true;
@@ -447,8 +447,8 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
         for (BLLight* light : app->m_LightObjects)
             light->Save(lights);
     }
-    if (g_pBLAI)
-        g_pBLAI->SaveToScene(m_pRoot, asSave);
+    // A saved game's walkable map goes beside the scene file.
+    const bool mapSaved = !g_pBLAI || g_pBLAI->SaveToScene(m_pRoot, asSave);
     TXMLNode* objects = m_pRoot->AddChild("Objects");
     TXMLNode* entities = m_pRoot->AddChild("Entities");
     if (app) {
@@ -482,7 +482,7 @@ bool BLSceneLoader::SceneSave(const std::string& path, bool asSave) {
     delete m_pDoc;
     m_pDoc = nullptr;
     m_pRoot = nullptr;
-    return saved && !badName;
+    return saved && mapSaved && !badName;
 }
 
 void BLSceneLoader::SaveParticleSystems(TXMLNode* root, bool* badName) {

@@ -129,35 +129,36 @@ void BLEditorRegisterMapPageTemplates() {
          {Strength, SunX, SunY, SunZ, SunSpeed, SkyFogStart, SkyFogEnd, SkySpeed, GlobalLight}) {
         const Pair& p = Pairs[index];
         const bool off = index == SunSpeed;
-        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 40, 8});
-        t.controls.push_back({K::Trackbar, p.trackbar, "", 44, y, 86, 15, off});
+        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 46, 8});
+        t.controls.push_back({K::Trackbar, p.trackbar, "", 50, y, 80, 15, off});
         t.controls.push_back({K::Edit, p.edit, "", 132, y, 32, 12, off});
         y += 17;
     }
-    t.controls.push_back({K::Static, -1, "SkyDome Texture", 4, y + 2, 60, 8});
-    t.controls.push_back({K::PushButton, DomeButton, "None", 66, y, 98, 14});
+    t.controls.push_back({K::Static, -1, "SkyDome Texture", 4, y + 2, 70, 8});
+    t.controls.push_back({K::PushButton, DomeButton, "None", 76, y, 90, 14});
     t.controls.push_back({K::GroupBox, -1, "Shadows", 0, 192, 169, 26});
-    t.controls.push_back({K::Static, -1, "Density", 4, 204, 40, 8});
-    t.controls.push_back({K::Trackbar, 1044, "", 44, 202, 86, 15, true});
+    t.controls.push_back({K::Static, -1, "Density", 4, 204, 46, 8});
+    t.controls.push_back({K::Trackbar, 1044, "", 50, 202, 80, 15, true});
     t.controls.push_back({K::Edit, 1045, "", 132, 202, 32, 12, true});
     t.controls.push_back({K::GroupBox, -1, "Global Lighting", 0, 220, 169, 42});
-    t.controls.push_back({K::Static, -1, "Ambient Color", 4, 232, 50, 8});
-    t.controls.push_back({K::PushButton, AmbientButton, "", 56, 230, 18, 16});
-    t.controls.push_back({K::Static, -1, "Shadow Color", 84, 232, 50, 8});
-    t.controls.push_back({K::PushButton, ShadowButton, "", 136, 230, 18, 16});
-    t.controls.push_back({K::Static, -1, "Specular Color", 4, 248, 50, 8});
-    t.controls.push_back({K::PushButton, SpecularButton, "", 56, 246, 18, 16});
-    t.controls.push_back({K::Static, -1, "Sun Color", 84, 248, 50, 8});
-    t.controls.push_back({K::PushButton, SunColorButton, "", 136, 246, 18, 16});
+    // Two columns of a label wide enough for its words and a colour button.
+    t.controls.push_back({K::Static, -1, "Ambient Color", 4, 232, 64, 8});
+    t.controls.push_back({K::PushButton, AmbientButton, "", 68, 230, 20, 16});
+    t.controls.push_back({K::Static, -1, "Shadow Color", 92, 232, 54, 8});
+    t.controls.push_back({K::PushButton, ShadowButton, "", 146, 230, 20, 16});
+    t.controls.push_back({K::Static, -1, "Specular Color", 4, 248, 64, 8});
+    t.controls.push_back({K::PushButton, SpecularButton, "", 68, 246, 20, 16});
+    t.controls.push_back({K::Static, -1, "Sun Color", 92, 248, 54, 8});
+    t.controls.push_back({K::PushButton, SunColorButton, "", 146, 246, 20, 16});
     t.controls.push_back({K::GroupBox, -1, "Fog", 0, 264, 169, 62});
     t.controls.push_back({K::CheckBox, FogEnabledBox, "Enabled", 4, 274, 50, 10});
-    t.controls.push_back({K::Static, -1, "Color", 84, 276, 30, 8});
-    t.controls.push_back({K::PushButton, FogColorButton, "", 136, 274, 18, 16});
+    t.controls.push_back({K::Static, -1, "Color", 92, 276, 30, 8});
+    t.controls.push_back({K::PushButton, FogColorButton, "", 146, 274, 20, 16});
     y = 292;
     for (PairIndex index : {FogNear, FogFar}) {
         const Pair& p = Pairs[index];
-        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 40, 8});
-        t.controls.push_back({K::Trackbar, p.trackbar, "", 44, y, 86, 15});
+        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 46, 8});
+        t.controls.push_back({K::Trackbar, p.trackbar, "", 50, y, 80, 15});
         t.controls.push_back({K::Edit, p.edit, "", 132, y, 32, 12});
         y += 16;
     }
@@ -234,31 +235,50 @@ void BLEditor::ApplyMapPage(HWND edit, bool fromTrackbars) {
         page = edit;
     if (!page)
         return;
-    float values[PairCount];
+    int numbers[PairCount];
     for (int i = 0; i < PairCount; ++i) {
         const Pair& p = Pairs[i];
-        const int number =
+        numbers[i] =
             SyncSliderEdit(GetDlgItem(page, p.edit), GetDlgItem(page, p.trackbar), fromTrackbars);
-        values[i] = static_cast<float>(number) * p.factor;
     }
+    // Only a value whose trackbar stands off the position that value shows
+    // was edited: the others keep what the level gave them, which a
+    // position may not hold exactly (a fog range of 12345, a sun at 35.5).
+    auto apply = [&](PairIndex index, float& value) {
+        const Pair& p = Pairs[index];
+        if (numbers[index] == ShownPosition(GetDlgItem(page, p.trackbar), value, p.factor))
+            return false;
+        value = static_cast<float>(numbers[index]) * p.factor;
+        return true;
+    };
     BLWorldScene* app = g_pWorldScene;
     if (app && app->Fog()) {
-        app->Fog()->m_fNearDistance = values[FogNear];
-        app->Fog()->m_fFarDistance = values[FogFar];
+        BLFog* fog = app->Fog();
+        apply(FogNear, fog->m_fNearDistance);
+        apply(FogFar, fog->m_fFarDistance);
+        Zelkor::ZK.Fog.SetRange(fog->m_fNearDistance, fog->m_fFarDistance);
+    } else {
+        Zelkor::ZK.Fog.SetRange(static_cast<float>(numbers[FogNear]) * Pairs[FogNear].factor,
+                                static_cast<float>(numbers[FogFar]) * Pairs[FogFar].factor);
     }
-    Zelkor::ZK.Fog.SetRange(values[FogNear], values[FogFar]);
     if (BLSky* sky = Sky()) {
-        sky->m_vSunRotation = D3DXVECTOR3(values[SunX], values[SunY], values[SunZ]);
-        sky->m_iSunDirty = 1;
-        sky->m_fSunSpeed = values[SunSpeed];
-        sky->m_vFogRange = D3DXVECTOR2(values[SkyFogStart], values[SkyFogEnd]);
-        sky->m_fSkyRotationSpeed = values[SkySpeed];
-        sky->m_fGlobalLight = values[GlobalLight];
+        // The sky re-aims the sun and pushes its colours to the fog only for
+        // a sun that moved: an untouched level keeps its fog colour.
+        const bool x = apply(SunX, sky->m_vSunRotation.x);
+        const bool y = apply(SunY, sky->m_vSunRotation.y);
+        const bool z = apply(SunZ, sky->m_vSunRotation.z);
+        if (x || y || z)
+            sky->m_iSunDirty = 1;
+        apply(SunSpeed, sky->m_fSunSpeed);
+        apply(SkyFogStart, sky->m_vFogRange.x);
+        apply(SkyFogEnd, sky->m_vFogRange.y);
+        apply(SkySpeed, sky->m_fSkyRotationSpeed);
+        apply(GlobalLight, sky->m_fGlobalLight);
     }
     if (app && app->SunLight()) {
         auto* sun = app->SunLight();
         if (sun->m_pLight)
-            sun->m_pLight->Strength = values[Strength];
+            apply(Strength, sun->m_pLight->Strength);
     }
 }
 
@@ -266,28 +286,30 @@ void BLEditor::RefreshMapPage(HWND page) {
     BLWorldScene* app = g_pWorldScene;
     if (!page || !app)
         return;
-    auto setPos = [&](int id, float value) {
-        SendDlgItemMessageA(page, id, TBM_SETPOS, TRUE, static_cast<LPARAM>(value));
+    auto setPos = [&](PairIndex index, float value) {
+        HWND trackbar = GetDlgItem(page, Pairs[index].trackbar);
+        SendMessageA(trackbar, TBM_SETPOS, TRUE,
+                     static_cast<LPARAM>(ShownPosition(trackbar, value, Pairs[index].factor)));
     };
     if (const BLFog* fog = app->Fog()) {
         CheckDlgButton(page, FogEnabledBox, fog->m_iState ? BST_CHECKED : BST_UNCHECKED);
-        setPos(Pairs[FogNear].trackbar, fog->m_fNearDistance * 0.1f);
-        setPos(Pairs[FogFar].trackbar, fog->m_fFarDistance * 0.1f);
+        setPos(FogNear, fog->m_fNearDistance);
+        setPos(FogFar, fog->m_fFarDistance);
     }
     if (app->SunLight()) {
         const auto* sun = app->SunLight();
         if (sun->m_pLight)
-            setPos(Pairs[Strength].trackbar, sun->m_pLight->Strength * 100.0f);
+            setPos(Strength, sun->m_pLight->Strength);
     }
     if (const BLSky* sky = app->Sky()) {
-        setPos(Pairs[SkyFogStart].trackbar, sky->m_vFogRange.x * 100.0f);
-        setPos(Pairs[SkyFogEnd].trackbar, sky->m_vFogRange.y * 100.0f);
-        setPos(Pairs[SunX].trackbar, sky->m_vSunRotation.x);
-        setPos(Pairs[SunY].trackbar, sky->m_vSunRotation.y);
-        setPos(Pairs[SunZ].trackbar, sky->m_vSunRotation.z);
-        setPos(Pairs[SunSpeed].trackbar, sky->m_fSunSpeed);
-        setPos(Pairs[SkySpeed].trackbar, sky->m_fSkyRotationSpeed * 1000.0f);
-        setPos(Pairs[GlobalLight].trackbar, sky->m_fGlobalLight * 100.0f);
+        setPos(SkyFogStart, sky->m_vFogRange.x);
+        setPos(SkyFogEnd, sky->m_vFogRange.y);
+        setPos(SunX, sky->m_vSunRotation.x);
+        setPos(SunY, sky->m_vSunRotation.y);
+        setPos(SunZ, sky->m_vSunRotation.z);
+        setPos(SunSpeed, sky->m_fSunSpeed);
+        setPos(SkySpeed, sky->m_fSkyRotationSpeed);
+        setPos(GlobalLight, sky->m_fGlobalLight);
         const Zelkor::ZKTexture* dome = nullptr;
         if (sky->m_pDome)
             for (const Zelkor::ZKTexture* texture : sky->m_pDome->m_Textures)

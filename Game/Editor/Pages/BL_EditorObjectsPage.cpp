@@ -18,6 +18,7 @@
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
+#include "System/Win32.h"
 #include "Editor/Pages/BL_EditorObjectsPage.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -367,8 +368,12 @@ void InitObjectsPage(BLEditor& editor, HWND page) {
                             reinterpret_cast<LPARAM>(editor.m_hImageList));
     }
     editor.m_ModelPaths.reserve(256);
+    // The root is kept as the game writes it (a backslash at its end): the
+    // folders are found through the path helper, as every file open is.
     const std::string root = g_GameSettings.RootDir;
-    for (const BLEditor::ModelFolder& folder : BLEditor::ListModelFolders(root + "Media/ZKO/")) {
+    const std::string models = Platform::ResolvePath(root + "Media\\ZKO") + "/";
+    const std::string characters = Platform::ResolvePath(root + "Media\\CHR") + "/";
+    for (const BLEditor::ModelFolder& folder : BLEditor::ListModelFolders(models)) {
         HTREEITEM parent = AddItem(page, ModelTree, TVI_ROOT, folder.Name, 0, nullptr);
         for (const std::string& file : folder.Files) {
             const std::string data = folder.Name + "/" + file;
@@ -378,7 +383,7 @@ void InitObjectsPage(BLEditor& editor, HWND page) {
             AddItem(page, ModelTree, parent, file, 1, block);
         }
     }
-    for (const std::string& file : BLEditor::ListCharacterFiles(root + "Media/CHR/"))
+    for (const std::string& file : BLEditor::ListCharacterFiles(characters))
         AddItem(page, CharacterTree, TVI_ROOT, file, 1, nullptr);
     if (HWND characters = GetDlgItem(page, CharacterTree))
         ShowWindow(characters, SW_HIDE);

@@ -117,11 +117,11 @@ void BLEditorRegisterTerrainPageTemplate() {
     t.id = 114;
     t.child = true;
     t.cx = 170;
-    t.cy = 442;
+    t.cy = 452;
     auto pair = [&](PairIndex index, int y, bool disabled = false) {
         const Pair& p = Pairs[index];
-        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 40, 8});
-        t.controls.push_back({K::Trackbar, p.trackbar, "", 44, y, 86, 15, disabled});
+        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 46, 8});
+        t.controls.push_back({K::Trackbar, p.trackbar, "", 50, y, 80, 15, disabled});
         t.controls.push_back({K::Edit, p.edit, "", 132, y, 32, 12, disabled});
     };
     t.controls.push_back({K::GroupBox, -1, "Brush", 0, 0, 169, 74});
@@ -130,41 +130,44 @@ void BLEditorRegisterTerrainPageTemplate() {
     pair(Size, 26);
     pair(Opacity, 42);
     pair(Hardness, 58);
-    t.controls.push_back({K::GroupBox, -1, "Terrain properties", 0, 76, 169, 52});
-    t.controls.push_back({K::Static, -1, "Height Scale", 4, 88, 44, 8});
-    t.controls.push_back({K::Edit, HeightScaleBox, "", 50, 86, 30, 12});
-    t.controls.push_back({K::Static, -1, "World Scale", 84, 88, 44, 8});
-    t.controls.push_back({K::Edit, WorldScaleBox, "", 128, 86, 24, 12});
-    t.controls.push_back({K::PushButton, ScaleButton, "", 154, 86, 12, 12});
-    pair(SpecularExp, 106);
-    t.controls.push_back({K::GroupBox, -1, "Height Editing", 0, 130, 169, 76});
-    t.controls.push_back({K::CheckBox, EditHeightBox, "Edit Height", 4, 140, 70, 10});
+    // Below the brush, each row holds only what fits beside the page's
+    // narrow width once drawn: the scales on two rows, the diffuse and
+    // normal maps on two.
+    t.controls.push_back({K::GroupBox, -1, "Terrain properties", 0, 76, 169, 66});
+    t.controls.push_back({K::Static, -1, "Height Scale", 4, 88, 50, 8});
+    t.controls.push_back({K::Edit, HeightScaleBox, "", 56, 86, 30, 12});
+    t.controls.push_back({K::Static, -1, "World Scale", 4, 102, 50, 8});
+    t.controls.push_back({K::Edit, WorldScaleBox, "", 56, 100, 30, 12});
+    t.controls.push_back({K::PushButton, ScaleButton, "", 90, 100, 16, 12});
+    pair(SpecularExp, 120);
+    t.controls.push_back({K::GroupBox, -1, "Height Editing", 0, 144, 169, 76});
+    t.controls.push_back({K::CheckBox, EditHeightBox, "Edit Height", 4, 154, 70, 10});
     t.controls.push_back(
-        {K::CheckBox, EditHeightAlphaBox, "Edit Height Alpha", 80, 140, 86, 10, true});
-    t.controls.push_back({K::RadioButton, RaiseRadio, "", 4, 152, 24, 18, true});
-    t.controls.push_back({K::RadioButton, ReduceRadio, "", 30, 152, 24, 18, true});
-    t.controls.push_back({K::RadioButton, SmoothRadio, "", 56, 152, 24, 18, true});
-    t.controls.push_back({K::Static, -1, "Apply to", 84, 156, 34, 8});
-    t.controls.push_back({K::ComboBox, ApplyToCombo, "", 118, 154, 48, 60, true});
-    pair(Speed, 174);
-    t.controls.push_back({K::GroupBox, -1, "Texture Layer", 0, 208, 169, 178});
-    t.controls.push_back({K::ComboBox, LayerCombo, "", 4, 218, 80, 60});
-    t.controls.push_back({K::Static, DiffuseLabel, "DiffuseMap\nnone", 4, 236, 70, 18});
-    t.controls.push_back({K::PushButton, DiffuseButton, "", 76, 234, 24, 24});
-    t.controls.push_back({K::Static, NormalLabel, "NormalMap\nnone", 104, 236, 40, 18});
-    t.controls.push_back({K::PushButton, NormalButton, "", 142, 234, 24, 24});
-    t.controls.push_back({K::PushButton, ReloadButton, "", 150, 218, 12, 12});
-    pair(UWrap, 262);
-    pair(VWrap, 278);
-    t.controls.push_back({K::CheckBox, ConstrainDiffuseBox, "Constrain UV Wrap", 4, 294, 100, 10});
-    t.controls.push_back({K::GroupBox, -1, "Normal Map UV", 2, 306, 165, 50});
-    pair(NormalU, 316);
-    pair(NormalV, 332);
-    t.controls.push_back({K::CheckBox, ConstrainNormalBox, "Constrain UV Wrap", 4, 346, 100, 10});
-    t.controls.push_back({K::Static, -1, "Dust Particle System", 4, 364, 70, 8});
-    t.controls.push_back({K::PushButton, DustButton, "None", 76, 362, 90, 14});
-    t.controls.push_back({K::PushButton, TraceButton, "Trace shadow map", 4, 392, 160, 14});
-    t.controls.push_back({K::ProgressBar, TraceProgress, "", 4, 410, 160, 10});
+        {K::CheckBox, EditHeightAlphaBox, "Edit Height Alpha", 78, 154, 88, 10, true});
+    t.controls.push_back({K::RadioButton, RaiseRadio, "", 4, 166, 13, 18, true});
+    t.controls.push_back({K::RadioButton, ReduceRadio, "", 18, 166, 13, 18, true});
+    t.controls.push_back({K::RadioButton, SmoothRadio, "", 32, 166, 13, 18, true});
+    t.controls.push_back({K::Static, -1, "Apply to", 48, 170, 36, 8});
+    t.controls.push_back({K::ComboBox, ApplyToCombo, "", 86, 168, 80, 60, true});
+    pair(Speed, 188);
+    t.controls.push_back({K::GroupBox, -1, "Texture Layer", 0, 222, 169, 198});
+    t.controls.push_back({K::ComboBox, LayerCombo, "", 4, 232, 80, 60});
+    t.controls.push_back({K::PushButton, ReloadButton, "", 130, 232, 16, 12});
+    t.controls.push_back({K::Static, DiffuseLabel, "DiffuseMap\nnone", 4, 250, 74, 18});
+    t.controls.push_back({K::PushButton, DiffuseButton, "", 80, 248, 24, 24});
+    t.controls.push_back({K::Static, NormalLabel, "NormalMap\nnone", 4, 276, 74, 18});
+    t.controls.push_back({K::PushButton, NormalButton, "", 80, 274, 24, 24});
+    pair(UWrap, 302);
+    pair(VWrap, 318);
+    t.controls.push_back({K::CheckBox, ConstrainDiffuseBox, "Constrain UV Wrap", 4, 334, 100, 10});
+    t.controls.push_back({K::GroupBox, -1, "Normal Map UV", 2, 346, 165, 52});
+    pair(NormalU, 356);
+    pair(NormalV, 372);
+    t.controls.push_back({K::CheckBox, ConstrainNormalBox, "Constrain UV Wrap", 4, 386, 100, 10});
+    t.controls.push_back({K::Static, -1, "Dust Particle System", 4, 406, 90, 8});
+    t.controls.push_back({K::PushButton, DustButton, "None", 96, 404, 70, 14});
+    t.controls.push_back({K::PushButton, TraceButton, "Trace shadow map", 4, 424, 162, 14});
+    t.controls.push_back({K::ProgressBar, TraceProgress, "", 4, 442, 162, 8});
     RegisterDialogTemplate(t);
 }
 
@@ -255,12 +258,13 @@ void BLEditor::ApplyTerrainPage(HWND edit, bool fromTrackbars) {
     if (m_bConstrainNormalWrap)
         follow(Pairs[NormalU], Pairs[NormalV]);
 
+    int numbers[PairCount];
     float values[PairCount];
     for (int i = 0; i < PairCount; ++i) {
         const Pair& p = Pairs[i];
-        const int number =
+        numbers[i] =
             SyncSliderEdit(GetDlgItem(page, p.edit), GetDlgItem(page, p.trackbar), fromTrackbars);
-        values[i] = static_cast<float>(number) * p.factor;
+        values[i] = static_cast<float>(numbers[i]) * p.factor;
     }
     m_Brush.fRadius = values[Size];
     m_Brush.fOpacity = values[Opacity];
@@ -269,12 +273,22 @@ void BLEditor::ApplyTerrainPage(HWND edit, bool fromTrackbars) {
     BLTerrain* terrain = Terrain();
     if (!terrain)
         return;
-    terrain->m_fSpecularPower = values[SpecularExp];
+    // The level's values change only when their own trackbar moved off the
+    // position they show: a wrap of 12.345 stays while the brush is set up.
+    auto apply = [&](PairIndex index, float& value) {
+        if (numbers[index] !=
+            ShownPosition(GetDlgItem(page, Pairs[index].trackbar), value, Pairs[index].factor))
+            value = values[index];
+    };
+    apply(SpecularExp, terrain->m_fSpecularPower);
     if (!terrain->m_Layers.empty()) {
         const int count = static_cast<int>(terrain->m_Layers.size());
         const int index = m_Brush.iLayer >= 0 && m_Brush.iLayer < count ? m_Brush.iLayer : 0;
         BLTerrainLayer& layer = terrain->m_Layers[static_cast<std::size_t>(index)];
-        layer.vUVWrap = D3DXVECTOR4(values[UWrap], values[VWrap], values[NormalU], values[NormalV]);
+        apply(UWrap, layer.vUVWrap.x);
+        apply(VWrap, layer.vUVWrap.y);
+        apply(NormalU, layer.vUVWrap.z);
+        apply(NormalV, layer.vUVWrap.w);
     }
     if (g_pWorldScene)
         g_pWorldScene->CreateSpecularLookup(terrain->m_fSpecularPower);
@@ -291,9 +305,17 @@ void BLEditor::SelectTerrainLayer(int layer, HWND page) {
                                                  {VWrap, data.vUVWrap.y},
                                                  {NormalU, data.vUVWrap.z},
                                                  {NormalV, data.vUVWrap.w}};
-    for (const auto& [index, wrap] : wraps)
-        SendDlgItemMessageA(page, Pairs[index].trackbar, TBM_SETPOS, TRUE,
-                            static_cast<LPARAM>(static_cast<int>(wrap * 100.0f)));
+    for (const auto& [index, wrap] : wraps) {
+        HWND trackbar = GetDlgItem(page, Pairs[index].trackbar);
+        SendMessageA(trackbar, TBM_SETPOS, TRUE,
+                     static_cast<LPARAM>(ShownPosition(trackbar, wrap, Pairs[index].factor)));
+    }
+    // The level's specular exponent, which the apply below would otherwise
+    // take from wherever the trackbar stood.
+    HWND specular = GetDlgItem(page, Pairs[SpecularExp].trackbar);
+    SendMessageA(specular, TBM_SETPOS, TRUE,
+                 static_cast<LPARAM>(ShownPosition(specular, terrain->m_fSpecularPower,
+                                                   Pairs[SpecularExp].factor)));
     const std::pair<int, PairIndex> constrains[] = {{ConstrainDiffuseBox, VWrap},
                                                     {ConstrainNormalBox, NormalV}};
     for (const auto& [box, v] : constrains)
@@ -443,15 +465,22 @@ void BLEditor::OnTerrainPageCommand(int id, int code, HWND page, HWND /*control*
     case ScaleButton: {
         const std::pair<int, bool> boxes[] = {{HeightScaleBox, true}, {WorldScaleBox, false}};
         for (const auto& [box, height] : boxes) {
-            const int number = std::clamp(BoxNumber(page, box), 1, 512);
+            const int typed = BoxNumber(page, box);
+            Zelkor::ZKTerrain* ground = terrain ? terrain->m_pTerrain : nullptr;
+            // A box left as the level filled it keeps the level's scale,
+            // even one outside the range a designer may type.
+            if (ground &&
+                typed == (height ? static_cast<int>(ground->HeightScale) : ground->WorldScale))
+                continue;
+            const int number = std::clamp(typed, 1, 512);
             SetBoxNumber(page, box, number);
-            if (!terrain || !terrain->m_pTerrain)
+            if (!ground)
                 continue;
             if (height)
-                terrain->m_pTerrain->HeightScale = static_cast<float>(number);
+                ground->HeightScale = static_cast<float>(number);
             else
-                terrain->m_pTerrain->WorldScale = number;
-            terrain->m_pTerrain->RebuildAll = 1;
+                ground->WorldScale = number;
+            ground->RebuildAll = 1;
         }
         break;
     }
