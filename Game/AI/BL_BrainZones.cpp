@@ -75,8 +75,10 @@ void BLBrain::EnableSummonAbilities() {
 
 BLBrain::BattleZone* BLBrain::FindBattleZoneAt(const D3DXVECTOR3& at) {
     for (BattleZone& zone : m_BattleZones) {
+        // A circle on the ground: the height does not count.
         const float reach = zone.fRadius + ZoneReach;
-        if (std::fabs(at.x - zone.center.x) <= reach && std::fabs(at.z - zone.center.z) <= reach)
+        const float dx = at.x - zone.center.x, dz = at.z - zone.center.z;
+        if (dx * dx + dz * dz <= reach * reach)
             return &zone;
     }
     return nullptr;

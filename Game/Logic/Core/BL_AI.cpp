@@ -9,6 +9,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_Action.h"
 #include "Logic/Core/BL_CameraMove.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_DamageIcon.h"
 #include "Logic/Core/BL_DeadGroup.h"
 #include "Logic/Core/BL_Event.h"
@@ -59,6 +60,8 @@ BLAI::BLAI() {
 
 BLAI::~BLAI() {
     InstallDamageHooks(false);
+    // What the ended match recorded is heard in no other.
+    BLMatchEvents::Clear();
     // No pass of the worker may run on a logic core that is going.
     if (BLProcessWorker* worker = Worker())
         worker->DisablePathTask();

@@ -178,7 +178,8 @@ public:
     virtual void LoadFromScene(TXMLNode* node, bool fromSave);
     // The AI element; into a save slot (m_sSaveSlotDir) also "passb.dat" and
     // the entities image.
-    virtual void SaveToScene(TXMLNode* root, bool asSave);
+    // False when a file of a saved game's walkable map was not written whole.
+    virtual bool SaveToScene(TXMLNode* root, bool asSave);
     // A loaded level's units join the squads their numbers name.
     virtual void RelinkSquadsAfterLoad();
     // ---- Placement and spatial queries (BL_AIPlacement.cpp) ----

@@ -59,17 +59,22 @@ void BLAI::Update() {
     if (++m_iFrameCounter >= FrameCounterWrap)
         m_iFrameCounter = 0;
     const float frameTime = g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
-    for (BLEvent* event : m_Events)
-        event->Evaluate();
-    for (BLEventTime* event : m_EventTimes)
-        event->Evaluate();
+    // While the designer edits the level, or once its edited story stopped,
+    // the story waits: its watchers and timers neither fire nor run down.
+    const bool storyHeld = BLRunningMission::StoryHeld();
+    if (!storyHeld) {
+        for (BLEvent* event : m_Events)
+            event->Evaluate();
+        for (BLEventTime* event : m_EventTimes)
+            event->Evaluate();
+    }
     for (BLAction* action : m_Actions)
         action->Update(frameTime);
-    if (m_iFrameCounter % 7 == 0)
+    if (m_iFrameCounter % 7 == 0 && !storyHeld)
         for (BLDeadGroup* watcher : m_DeadGroups)
             watcher->Evaluate();
     const bool soundBlocks = BLMissionLoad::VoicePlaying();
-    if (BLRunningMission::Runs())
+    if (BLRunningMission::Runs() && !storyHeld)
         // By index: an operation may bind a new timer.
         for (std::size_t k = 0; k < m_MissionTimers.size(); ++k) {
             if (!m_MissionTimers[k].m_bActive)
@@ -85,7 +90,7 @@ void BLAI::Update() {
         }
     for (BLCameraMove* move : m_CameraMoves)
         move->Update(frameTime);
-    if (m_iFrameCounter % 3 == 0 && BLRunningMission::Runs() && !soundBlocks)
+    if (m_iFrameCounter % 3 == 0 && BLRunningMission::Runs() && !soundBlocks && !storyHeld)
         BLRunningMission::Update();
     if (g_pBLGameProcess) {
         g_pBLGameProcess->UpdatePlayers();
@@ -201,9 +206,10 @@ void BLAI::LoadFromScene(TXMLNode* node, bool fromSave) {
 }
 
 // <AI><m_nNewNumberGroup x="7"/></AI>
-void BLAI::SaveToScene(TXMLNode* root, bool asSave) {
+bool BLAI::SaveToScene(TXMLNode* root, bool asSave) {
     if (root)
         root->AddChild("AI")->AddChild("m_nNewNumberGroup")->SetAttribute("x", m_nNewNumberGroup);
     if (asSave && !m_sSaveSlotDir.empty() && m_pWalkableMap->m_pGround)
-        m_pPathFinder->SavePassabilityMap(m_sSaveSlotDir);
+        return m_pPathFinder->SavePassabilityMap(m_sSaveSlotDir);
+    return true;
 }

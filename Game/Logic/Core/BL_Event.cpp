@@ -152,6 +152,13 @@ bool BLEvent::TriggerAnswer() {
         return m_pTrigger->ContainsGroup(m_pGroup);
     if (m_iEventType == TriggerExcludes)
         return m_pTrigger->ExcludesGroup(m_pGroup);
+    if (m_iEventType == GroupInBunker) {
+        if (!m_pTrigger->m_bActive)
+            return false;
+        for (const BLUnit* unit : m_pGroup->m_Units)
+            if (unit && unit->m_pBunker && m_pTrigger->Contains(unit->m_pBunker->GetPosition()))
+                return true;
+    }
     return false;
 }
 
@@ -203,7 +210,8 @@ void BLEvent::Evaluate() {
         return;
     }
     default:
-        if (m_iEventType != TriggerContains && m_iEventType != TriggerExcludes)
+        if (m_iEventType != TriggerContains && m_iEventType != TriggerExcludes &&
+            m_iEventType != GroupInBunker)
             return; // type 2 and unknown types never fire by themselves
         if (!m_bUseTrigger)
             return;

@@ -1,7 +1,7 @@
 // An event of the mission: it calls the mission's OnEvent with its Function
-// number when its group reaches or leaves its trigger, when groups are all
-// selected or one shows a hidden unit, or when the player turns or zooms the
-// camera; once per activation.
+// number when its group reaches or leaves its trigger or sits in a bunker in
+// it, when groups are all selected or one shows a hidden unit, or when the
+// player turns or zooms the camera; once per activation.
 #pragma once
 
 #include <string>
@@ -23,6 +23,10 @@ public:
         HiddenUnit = 4,
         CameraTurned = 5,
         CameraZoomed = 6,
+        // A unit of the group sits in a bunker that stands in the trigger's
+        // square: the units inside stand on the bunker's places, which lie
+        // beyond a small square on a level of wide cells.
+        GroupInBunker = 7,
     };
 
     ~BLEvent() override = default;

@@ -117,10 +117,11 @@ void BLPathFinder::LoadPassabilityMap(const std::string& slotFolder) {
     }
 }
 
-void BLPathFinder::SavePassabilityMap(const std::string& slotFolder) {
+bool BLPathFinder::SavePassabilityMap(const std::string& slotFolder) {
     const std::string path = slotFolder + "passb.dat";
     const std::size_t count = static_cast<std::size_t>(m_iWidth) * m_iHeight;
     FILE* file = Platform::OpenFile(path.c_str(), "wb");
+    bool saved = file != nullptr;
     if (!file) {
         BL_Util::GetPathLog().Error("Impossible to write passability map (file: %s)", path.c_str());
     } else {
@@ -135,13 +136,17 @@ void BLPathFinder::SavePassabilityMap(const std::string& slotFolder) {
                 at[1] = static_cast<std::uint8_t>(grid[k] >> 8);
             }
         }
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        saved = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        saved = std::fclose(file) == 0 && saved;
+        if (!saved)
+            BL_Util::GetPathLog().Error("Passability map cut short (file: %s)", path.c_str());
     }
     if (m_pMap && m_pMap->m_pEntities) {
         const std::string name = slotFolder + "passb_entities_rot.tga";
-        BLWalkableMap::SaveLayer(name.c_str(), m_pMap->m_pEntities, m_iWidth, m_iHeight);
+        saved = BLWalkableMap::SaveLayer(name.c_str(), m_pMap->m_pEntities, m_iWidth, m_iHeight) &&
+                saved;
     }
+    return saved;
 }
 
 bool BLPathFinder::IsCellPassable(int row, int column, int layer) const {

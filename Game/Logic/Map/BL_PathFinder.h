@@ -124,7 +124,8 @@ public:
     // "passb.dat" in the slot folder; missing or of the wrong length: logged,
     // grids rebuilt. Then the slot's entities image replaces the level's.
     void LoadPassabilityMap(const std::string& slotFolder);
-    void SavePassabilityMap(const std::string& slotFolder);
+    // False when a file could not be written whole.
+    bool SavePassabilityMap(const std::string& slotFolder);
 
     bool IsCellPassable(int row, int column, int layer) const;
     bool IsPointPassable(const D3DXVECTOR3& point, int layer) const;
@@ -228,6 +229,12 @@ public:
     // those crossing much of the map, which cost a frame most.
     static constexpr std::int32_t LongSearchNodes = 4000;
     std::uint64_t m_iLongSearches = 0;
+    // Searches answered "no path" without a search: the goal could be entered
+    // from no cell the start reaches (see GoalUnreachable).
+    std::uint64_t m_iUnreachableKnown = 0;
+    // The most cells the goal's side is walked for that before the search
+    // runs as asked.
+    static constexpr std::int32_t GoalAreaCells = 1024;
     // How many answers are kept (the oldest goes first).
     static constexpr std::size_t KeptAnswers = 256;
     // Drops the kept answers: the next questions are searched again.
@@ -287,6 +294,31 @@ private:
     };
     const std::uint8_t* CurrentOpenCells(int grid);
 
+    // The search's test of a cell: inside its rows, not marked by a unit,
+    // open on the current layer's grid.
+    struct CellTest {
+        const std::uint8_t* Cells;
+        const std::uint16_t* Marks; // null: no marks
+        int Width, Height;
+        bool operator()(int column, int row) const {
+            if (static_cast<unsigned>(column) >= static_cast<unsigned>(Width) ||
+                static_cast<unsigned>(row) >= static_cast<unsigned>(Height))
+                return false;
+            const std::size_t at = static_cast<std::size_t>(column + row * Width);
+            return !(Marks && Marks[at] != 0) && Cells[at] != 0;
+        }
+    };
+    // The test as a search now reads the grids and marks, its rows ending at height.
+    CellTest SearchCellTest(int height);
+
+    // True when the search from start (inside the grid) could never meet the
+    // goal: the goal is closed, or the open cells joined to it side by side
+    // (fewer than GoalAreaCells) touch neither the start nor a cell beside
+    // it. A search moves only between open cells and crosses a corner only
+    // where both cells beside it are open, so it would expand every cell it
+    // reaches and end without a path: the same answer, known without that.
+    bool GoalUnreachable(PathCell start, PathCell goal);
+
     enum class Outcome { More, Found, Empty };
     Outcome RunBatch(PathSearchContext& context);
     void StartSearch(PathSearchContext& context, PathCell start, PathCell goal);
@@ -325,6 +357,10 @@ private:
     bool m_bMarksKnown = true;
     mutable std::mutex m_MarkOpsLock;
     std::uint32_t m_iGridChanges = 0;
+    // The goal side's walk: the cells seen (by generation) and the queue.
+    std::vector<std::uint32_t> m_GoalSeen;
+    std::uint32_t m_iGoalGeneration = 0;
+    std::vector<std::int32_t> m_GoalQueue;
     std::vector<KeptAnswer> m_Kept; // a ring of KeptAnswers, m_iNextKept the oldest once full
     std::size_t m_iNextKept = 0;
     // Every search call holds it: the per-call fields above are shared.

@@ -405,29 +405,22 @@ const std::uint8_t* BLPathFinder::CurrentOpenCells(int grid) {
     return open.Cells.data();
 }
 
+BLPathFinder::CellTest BLPathFinder::SearchCellTest(int height) {
+    const int grid = m_iCurrentLayer > 0 && HasWideGrid() ? 1 : 0;
+    const std::uint16_t* marks =
+        m_SearchMarks.empty() || m_bMarksClear.load(std::memory_order_relaxed)
+            ? nullptr
+            : m_SearchMarks.data();
+    return {CurrentOpenCells(grid), marks, m_iWidth, height};
+}
+
 BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
     std::lock_guard lock(c.Lock);
     using Node = PathSearchContext::Node;
     const int side = c.Side;
     const std::uint32_t generation = c.Generation;
     // The cell state of the search, read live from the grids and marks.
-    const int grid = m_iCurrentLayer > 0 && HasWideGrid() ? 1 : 0;
-    const std::uint8_t* cells = CurrentOpenCells(grid);
-    const std::uint16_t* marks =
-        m_SearchMarks.empty() || m_bMarksClear.load(std::memory_order_relaxed)
-            ? nullptr
-            : m_SearchMarks.data();
-    const int width = m_iWidth;
-    const int height = m_iHeight;
-    const auto open = [=](int column, int row) {
-        if (static_cast<unsigned>(column) >= static_cast<unsigned>(width) ||
-            static_cast<unsigned>(row) >= static_cast<unsigned>(height))
-            return false;
-        const std::size_t at = static_cast<std::size_t>(column + row * width);
-        if (marks && marks[at] != 0)
-            return false;
-        return cells[at] != 0;
-    };
+    const CellTest open = SearchCellTest(m_iHeight);
     for (int expansions = 0;;) {
         if (c.OpenNodes == 0) {
             c.Open.Clear();
@@ -547,6 +540,55 @@ void BLPathFinder::Straighten(std::vector<PathCell>& cells) const {
     cells.swap(kept);
 }
 
+bool BLPathFinder::GoalUnreachable(PathCell start, PathCell goal) {
+    const int width = m_iWidth;
+    // The search's rows end at its node table's side too.
+    const int height = std::min(m_iHeight, m_iWidth);
+    if (width <= 0 || height <= 0)
+        return false;
+    // The search's own test of a cell, as RunBatch reads it.
+    const CellTest open = SearchCellTest(height);
+    if (!open(goal.Column, goal.Row))
+        return true; // never entered, so never met
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (m_GoalSeen.size() < count) {
+        m_GoalSeen.assign(count, 0);
+        m_iGoalGeneration = 0;
+    }
+    if (++m_iGoalGeneration == 0) {
+        std::fill(m_GoalSeen.begin(), m_GoalSeen.end(), 0u);
+        m_iGoalGeneration = 1;
+    }
+    const std::uint32_t generation = m_iGoalGeneration;
+    m_GoalQueue.clear();
+    const std::int32_t first = goal.Column + goal.Row * width;
+    m_GoalSeen[static_cast<std::size_t>(first)] = generation;
+    m_GoalQueue.push_back(first);
+    for (std::size_t next = 0; next < m_GoalQueue.size(); ++next) {
+        const std::int32_t at = m_GoalQueue[next];
+        const int column = at % width;
+        const int row = at / width;
+        // The start, or a cell beside it: the search enters it from the start.
+        if (std::abs(column - start.Column) + std::abs(row - start.Row) <= 1)
+            return false;
+        if (m_GoalQueue.size() >= static_cast<std::size_t>(GoalAreaCells))
+            return false; // too wide to walk here: the search decides
+        const PathCell sides[4] = {
+            {column + 1, row}, {column - 1, row}, {column, row + 1}, {column, row - 1}};
+        for (const PathCell& side : sides) {
+            if (!open(side.Column, side.Row))
+                continue;
+            const std::int32_t cell = side.Column + side.Row * width;
+            std::uint32_t& seen = m_GoalSeen[static_cast<std::size_t>(cell)];
+            if (seen == generation)
+                continue;
+            seen = generation;
+            m_GoalQueue.push_back(cell);
+        }
+    }
+    return true;
+}
+
 BLPathResult BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path, PathCell& endCell,
                                          double& elapsed, PathSearchRecord& record, float budget,
                                          int startColumn, int startRow, int goalColumn,
@@ -561,6 +603,21 @@ BLPathResult BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path,
     bool keep = false;
     bool endWritten = false;
     const std::size_t pathBefore = path.size();
+    // Kept when it ends here: the answer the question always gets.
+    const auto keepAnswer = [&](BLPathResult answer) {
+        if (!keep)
+            return answer;
+        KeptAnswer kept;
+        kept.Asked = std::move(question);
+        kept.Result = answer;
+        kept.Path.assign(path.begin() + static_cast<std::ptrdiff_t>(pathBefore), path.end());
+        kept.End = endCell;
+        kept.EndWritten = endWritten;
+        kept.Expanded = m_iLastExpanded;
+        kept.Cost = m_iLastPathCost;
+        Keep(std::move(kept));
+        return answer;
+    };
     if (!context) {
         PathCell start{startColumn, startRow};
         PathCell goal{goalColumn, goalRow};
@@ -601,25 +658,23 @@ BLPathResult BLPathFinder::FindPathAStar(int layer, std::vector<PathCell>& path,
             path.push_back(goal);
             return result;
         }
+        // A goal no cell of the start's side leads to: the search would
+        // expand all of that side (tens of thousands of cells on a level)
+        // and end without a path, the answer given here.
+        if (start.Column >= 0 && start.Row >= 0 && start.Column < m_iWidth &&
+            start.Row < std::min(m_iHeight, m_iWidth) && GoalUnreachable(start, goal)) {
+            record.Context = nullptr;
+            record.Idle = 1;
+            elapsed = 0.0;
+            m_iLastExpanded = 0;
+            m_iLastPathCost = -1;
+            ++m_iUnreachableKnown;
+            return keepAnswer(result);
+        }
         context = AcquireSearchContext();
         StartSearch(*context, start, goal);
         ++m_iSearchesRun;
     }
-    // Kept when it ends here: the answer the question always gets.
-    const auto keepAnswer = [&](BLPathResult answer) {
-        if (!keep)
-            return answer;
-        KeptAnswer kept;
-        kept.Asked = std::move(question);
-        kept.Result = answer;
-        kept.Path.assign(path.begin() + static_cast<std::ptrdiff_t>(pathBefore), path.end());
-        kept.End = endCell;
-        kept.EndWritten = endWritten;
-        kept.Expanded = m_iLastExpanded;
-        kept.Cost = m_iLastPathCost;
-        Keep(std::move(kept));
-        return answer;
-    };
     const double startTime = Now();
     for (;;) {
         const Outcome outcome = RunBatch(*context);

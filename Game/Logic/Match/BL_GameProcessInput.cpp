@@ -15,6 +15,7 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
@@ -362,7 +363,8 @@ void BLGameProcess::Input_Key_Unload() {
         BLSoundKey key;
         if (sounds < 4 && g_pBLSoundManager &&
             g_pBLSoundManager->FindNamedSound("con_cover_capture.wav", key)) {
-            g_pBLSoundManager->PlaySound3D(unit->GetPosition(), key, 1.0f);
+            BLMatchEvents::Cue(unit->GetPosition(), key.m_iObjectClass, key.m_iEffectKind,
+                               key.m_bEffect, key.m_iEvent, key.m_iVariant);
             ++sounds;
         }
     }

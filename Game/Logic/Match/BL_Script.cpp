@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Base/BL_RunningMission.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "Logic/Match/BL_MissionCalls.h"
 #include "App/Support/BL_Util.h"
@@ -28,6 +29,8 @@ namespace {
 // "<kind> <name> not found!!!" through the fatal-error call.
 void NotFound(const char* kind, const std::string& name) {
     const std::string text = std::string(kind) + " <" + name + "> not found!!!";
+    if (BLRunningMission::StopOnMissing(text))
+        return;
     BL_Util::GetMainLog().Error("%s", text.c_str());
     Zelkor::ZK.FatalError(text.c_str(), "error");
 }
@@ -56,8 +59,10 @@ void BLPlayer::SetMainGroup(const std::string& name, int playerNumber) {
         BLGroup* group = g_pBLAI ? g_pBLAI->FindGroup(name) : nullptr;
         if (!group) {
             const std::string text = "BLPlayer::SetMainGroup, Group <" + name + "> not found!!!";
-            BL_Util::GetMainLog().Error("%s", text.c_str());
-            Zelkor::ZK.FatalError(text.c_str(), "Error");
+            if (!BLRunningMission::StopOnMissing(text)) {
+                BL_Util::GetMainLog().Error("%s", text.c_str());
+                Zelkor::ZK.FatalError(text.c_str(), "Error");
+            }
         }
         SetMainGroup(group, playerNumber);
     });

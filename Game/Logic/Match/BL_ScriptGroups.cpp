@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Logic/Match/BL_MissionCalls.h"
+#include "App/Base/BL_RunningMission.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Util.h"
@@ -47,6 +48,8 @@ BLPlayer* Player(int number) {
 } // namespace
 
 void BLScript::Fatal(const std::string& text) {
+    if (BLRunningMission::StopOnMissing(text))
+        return;
     BL_Util::LogMessage(text);
     Zelkor::ZK.FatalError(text.c_str(), "Error");
 }
@@ -263,7 +266,8 @@ void BLScript::GroupKill(const std::string& name) {
         BLGroup* group = Find(name);
         if (!group) {
             const std::string text = "BLScript::GroupKill, Group <" + name + "> not found!!!";
-            Zelkor::ZK.FatalError(text.c_str(), "error");
+            if (!BLRunningMission::StopOnMissing(text))
+                Zelkor::ZK.FatalError(text.c_str(), "error");
             return;
         }
         group->KillUnits();

@@ -1,4 +1,5 @@
 // The default unit graph's states and conditions.
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/States/BL_UnitStates.h"
 
 #include <algorithm>
@@ -380,7 +381,8 @@ bool Move::update() {
                 BLSoundKey key;
                 if (g_pBLSoundManager &&
                     g_pBLSoundManager->FindNamedSound("con_cover_capture.wav", key))
-                    g_pBLSoundManager->PlaySound3D(bunker->GetPosition(), key, 1.0f);
+                    BLMatchEvents::Cue(bunker->GetPosition(), key.m_iObjectClass, key.m_iEffectKind,
+                                       key.m_bEffect, key.m_iEvent, key.m_iVariant);
             }
             break;
         }

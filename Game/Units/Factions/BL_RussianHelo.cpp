@@ -1,4 +1,5 @@
 // The helicopter's lean, rockets and machine gun.
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Units/Factions/BL_RussianHelo.h"
 
 #include "App/Base/BL_EffectSpawner.h"
@@ -9,7 +10,6 @@
 #include "Units/Types/BL_BigUnit.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_TracerBullet.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -111,10 +111,7 @@ void BLRussianHelo::FireGun(float ticks) {
             }
         if (m_pExplodeFrame)
             BLFactionVehicle::ShowLight(*this, *m_pExplodeFrame, BLFactionVehicle::GunLightFade);
-        if (g_pBLSoundManager)
-            g_pBLSoundManager->PlaySound3D(
-                GetPosition(), BLSoundKey(GunSoundClass, BLSoundKey::NoEffect, 0, FireEvent, 0),
-                1.0f);
+        BLMatchEvents::Cue(GetPosition(), GunSoundClass, BLSoundCue::NoEffect, 0, FireEvent);
         m_fGunTimer = GunPeriod;
     }
     m_fGunTimer -= ticks / TicksPerSecond;

@@ -1,5 +1,6 @@
 // The Russian rifleman: volley, grenade decision and throw, the grenade keys
 // of the template and the saved cooldown.
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Units/Factions/BL_RussianInfantry.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -165,10 +165,7 @@ void BLRussianInfantry::ThrowGrenade() {
         shell->SetExplosion(new BLExplosionArtilleryWithTrails);
     }
     m_bGrenadeThrown = true;
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->PlaySound3D(
-            GetPosition(), BLSoundKey(m_iUnitType, BLSoundKey::NoEffect, 0, ThrowSoundEvent, 0),
-            1.0f);
+    BLMatchEvents::Cue(GetPosition(), m_iUnitType, BLSoundCue::NoEffect, 0, ThrowSoundEvent);
     m_fGrenadeCooldown = s_fGrenadeCooldown;
 }
 

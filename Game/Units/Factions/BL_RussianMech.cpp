@@ -1,4 +1,5 @@
 // The walker's machine guns, flamethrower and idle sounds.
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Units/Factions/BL_RussianMech.h"
 
 #include "App/Base/BL_EffectSpawner.h"
@@ -36,7 +37,8 @@ constexpr float SecondIdleSoundTime = 2.375f;
 void PlayNamed(const BLUnit& unit, const char* name) {
     BLSoundKey key;
     if (g_pBLSoundManager && g_pBLSoundManager->FindNamedSound(name, key))
-        g_pBLSoundManager->PlaySound3D(unit.GetPosition(), key, 1.0f);
+        BLMatchEvents::Cue(unit.GetPosition(), key.m_iObjectClass, key.m_iEffectKind, key.m_bEffect,
+                           key.m_iEvent, key.m_iVariant);
 }
 
 } // namespace
@@ -177,9 +179,7 @@ void BLRussianMech::FireBurst() {
     if (m_pExplodeFrame)
         BLFactionVehicle::ShowLight(*this, *m_pExplodeFrame, BLFactionVehicle::GunLightFade);
     m_fGunTimer = GunPeriod;
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->PlaySound3D(
-            GetPosition(), BLSoundKey(m_iUnitType, BLSoundKey::NoEffect, 0, FireEvent, 0), 1.0f);
+    BLMatchEvents::Cue(GetPosition(), m_iUnitType, BLSoundKey::NoEffect, 0, FireEvent);
 }
 
 void BLRussianMech::Burn() {

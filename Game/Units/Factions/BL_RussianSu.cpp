@@ -142,12 +142,19 @@ float BLRussianSu::FlightHeight(float x, float z) {
     return height;
 }
 
+float BLRussianSu::MatchHeight(float x, float z) {
+    if (g_GameSettings.IsMainMenu)
+        return MainMenuHeight;
+    return BLGroundHeight::SurfaceAt(x, z) + FloorHeight;
+}
+
 void BLRussianSu::SetPosition(const D3DXVECTOR3& position) {
-    const D3DXVECTOR3 p(position.x, FlightHeight(position.x, position.z), position.z);
+    const D3DXVECTOR3 p(position.x, MatchHeight(position.x, position.z), position.z);
     m_vPosition = p;
     BLUnitGrid::Instance().Refile(this);
     if (m_pModel)
-        m_pModel->SetPosition(p);
+        m_pModel->SetPosition(
+            D3DXVECTOR3(position.x, FlightHeight(position.x, position.z), position.z));
     UpdateTerrainNode();
     if (!ShouldSendNetMessage())
         return;
@@ -228,7 +235,13 @@ void BLRussianSu::Render(int pass, float ticks) {
 }
 
 D3DXVECTOR3 BLRussianSu::BombBay() const {
-    return m_pExplodeFrame ? BLFactionShot::FramePosition(*m_pExplodeFrame) : GetPosition();
+    if (!m_pExplodeFrame)
+        return GetPosition();
+    // The model's bay, moved from the shown height to the match's.
+    D3DXVECTOR3 bay = BLFactionShot::FramePosition(*m_pExplodeFrame);
+    if (m_pModel)
+        bay.y += GetPosition().y - m_pModel->m_vPosition.y;
+    return bay;
 }
 
 void BLRussianSu::Shoot() {

@@ -48,8 +48,9 @@ public:
     float GetHitTime() const override { return 0.1f; }
     float GetNearHitTime() const override { return 0.1f; }
     void BroadcastEvent(int value, bool send) override;
-    // Places the bomber at its own flight height (FlightHeight) and tells
-    // the peer once it has moved more than 0.1 (message 95).
+    // Places the bomber at its match height (MatchHeight), its model at the
+    // height the camera asks for (FlightHeight), and tells the peer once it
+    // has moved more than 0.1 (message 95).
     void SetPosition(const D3DXVECTOR3& position) override;
     void StartStrikeRun(const D3DXVECTOR3& bombing, const D3DXVECTOR3& flyAway,
                         float radius) override {
@@ -58,8 +59,11 @@ public:
         m_fBombingRadius = radius;
     }
 
-    // The height the bomber flies at over (x, z), kept in m_fFlightHeight.
+    // The height the bomber is shown at over (x, z), kept in m_fFlightHeight.
     float FlightHeight(float x, float z);
+    // The height the match flies it at: FlightHeight's without a camera, so
+    // that where a player looks never moves the bombs.
+    static float MatchHeight(float x, float z);
     // One bomb from start to impact, owned by the bomber (null: the peer's
     // copy, which only shows). Null without an application.
     static BLTracerBullet* LaunchAirStrike(const D3DXVECTOR3& start, BLRussianSu* bomber,

@@ -1,4 +1,5 @@
 // The turret base and the Russian turret's weapons, idle sound and graph.
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Units/Factions/SE_RussianTurret.h"
 
 #include "App/Base/BL_EffectSpawner.h"
@@ -118,7 +119,8 @@ bool SERussianTurret::Update(float ticks) {
         return result;
     BLSoundKey key;
     if (g_pBLSoundManager && g_pBLSoundManager->FindNamedSound(IdleSound, key))
-        g_pBLSoundManager->PlaySound3D(GetPosition(), key, 1.0f);
+        BLMatchEvents::Cue(GetPosition(), key.m_iObjectClass, key.m_iEffectKind, key.m_bEffect,
+                           key.m_iEvent, key.m_iVariant);
     m_bIdleSoundPlayed = true;
     return result;
 }
@@ -148,9 +150,7 @@ void SERussianTurret::FireGuns(float frameSeconds) {
         for (D3DXMATRIX* frame : {m_pGunFrameL, m_pGunFrameR})
             if (frame)
                 ShowFlash(*this, *frame, SERussianTurretFile::GunFlashScale);
-        if (g_pBLSoundManager)
-            g_pBLSoundManager->PlaySound3D(
-                GetPosition(), BLSoundKey(m_iUnitType, BLSoundKey::NoEffect, 0, 3), 1.0f);
+        BLMatchEvents::Cue(GetPosition(), m_iUnitType, BLSoundKey::NoEffect, 0, 3);
         m_fGunTimer = GunPeriod;
     }
     m_fGunTimer -= frameSeconds;

@@ -9,6 +9,7 @@
 
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
@@ -77,6 +78,8 @@ BLUnit::BLUnit() {
 }
 
 BLUnit::~BLUnit() {
+    if (g_pMatchUI)
+        g_pMatchUI->OnUnitRemoved(this);
     ReleaseVisuals();
     delete m_pModel;
     m_pModel = nullptr;
@@ -317,6 +320,8 @@ void BLUnit::SetUnitState(BLUnitState state) {
     if (state == BLUnitState::None)
         state = BLUnitState::Idle;
     m_iUnitState = state;
+    if (state == BLUnitState::Die && g_pMatchUI)
+        g_pMatchUI->OnUnitRemoved(this);
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(MessageUnitState, SendMode))
             stream->Write(static_cast<std::int32_t>(ToInt(state)));

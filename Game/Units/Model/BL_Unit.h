@@ -507,6 +507,8 @@ public:
     bool m_bPathStepFirst = false;
     bool m_bPathStepSecond = false;
     bool m_bPushRequest = false;
+    // In the world: set by the first pass 0, which every live unit gets each
+    // frame whether the camera sees it or not.
     bool m_bPlaced = false;
     bool m_bAlive = true;
     int m_iDeadState = 0; // 0 alive, 1 dead, 2 dead and falling
@@ -579,8 +581,10 @@ public:
     // Placement and network (BL_UnitPlacement.cpp).
     D3DXVECTOR3 m_vLastSentRotation{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vLastSentScale{1.0f, 1.0f, 1.0f};
-    bool m_bDrawn = false; // set once the unit has been drawn
-    int m_iEchelon = -1;   // the formation planner's echelon, -1 none
+    // Drawn in the last frame: depends on the camera, so only what is shown
+    // may read it, never what decides the match.
+    bool m_bDrawn = false;
+    int m_iEchelon = -1; // the formation planner's echelon, -1 none
     bool m_bFootprintEnabled = true;
     bool m_bWalkAnywhere = false;
     float m_fTerrainSpeedFactor = 1.0f;

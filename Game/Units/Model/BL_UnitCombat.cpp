@@ -13,6 +13,7 @@
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Obstacles.h"
@@ -858,7 +859,8 @@ bool BLUnit::HandleAnimationEvent(int slot, bool) {
         if (g_pBLSoundManager->FindSoundGroup(fire2))
             key = fire2;
     }
-    g_pBLSoundManager->PlaySound3D(GetPosition(), key, 1.0f);
+    BLMatchEvents::Cue(GetPosition(), key.m_iObjectClass, key.m_iEffectKind, key.m_bEffect,
+                       key.m_iEvent, key.m_iVariant);
     return true;
 }
 

@@ -72,8 +72,11 @@ void BLUnit::SetPosition(const D3DXVECTOR3& position) {
             static_cast<unsigned>(m_nLoadId), GetTypeName());
     bool corrected = false;
     BLPathFinder* finder = g_pBLAI ? g_pBLAI->m_pPathFinder.get() : nullptr;
+    // Only a unit already in the world is put back: whether it was drawn is
+    // the camera's matter, and a unit off one player's screen must walk as it
+    // does on the other's (and in a replay seen from elsewhere).
     if ((m_iUnitKind == BLUnitKind::Infantry || m_iUnitKind == BLUnitKind::Vehicle) &&
-        !m_bInTransport && GetOwnership() != BLOwnership::Outside && !IsInStasis() && m_bDrawn &&
+        !m_bInTransport && GetOwnership() != BLOwnership::Outside && !IsInStasis() && m_bPlaced &&
         m_iUnitState == BLUnitState::Move && !m_bWalkAnywhere && GetFootprintRadius() >= 0 &&
         finder && finder->m_fCellSizeX > 0.0f && finder->m_fCellSizeZ > 0.0f) {
         const int column = CellIndex(p.x, finder->m_fCellSizeX);

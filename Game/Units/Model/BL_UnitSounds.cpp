@@ -11,6 +11,7 @@
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Map/BL_PathFinder.h"
@@ -48,10 +49,7 @@ int Mod(int value, int n) {
 }
 
 void PlayOwnSound(const BLUnit& unit, int event) {
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->PlaySound3D(
-            unit.GetPosition(), BLSoundKey(unit.m_iUnitType, BLSoundKey::NoEffect, 0, event, 0),
-            1.0f);
+    BLMatchEvents::Cue(unit.GetPosition(), unit.m_iUnitType, BLSoundKey::NoEffect, 0, event);
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -12,6 +12,7 @@
 #include "App/Base/BL_GameState.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Profile/BL_GameSettings.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
@@ -35,7 +36,6 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Overlay/BL_Selection.h"
-#include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 
@@ -278,6 +278,11 @@ void BLUnit::Expire() {
         SetCurrentMana(0.0f);
         SetManaRegenSpeed(0.0f);
         SetOwnership(BLOwnership::LocalUncounted, 1);
+        // The fade that ends in death starts where a unit the fog does not
+        // hide stands: how far the fog had faded it depends on this player's
+        // view and camera, and must not decide when it dies.
+        if (m_iFadeMode == FadeNone)
+            m_fAlpha = 1.0f;
         SetFadeMode(FadeOutAndDie);
         if (ShouldSendNetMessage())
             BeginObjectMessage(MessageExpire, SendMode);
@@ -316,8 +321,7 @@ void BLUnit::EnterStasis() {
     if (ShouldSendNetMessage())
         if (BitStream* stream = BeginObjectMessage(MessageStasis, SendMode))
             stream->Write(true);
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->PlaySound3D(GetPosition(), BLSoundKey(54, 15, 1, 1, 0), 1.0f);
+    BLMatchEvents::Cue(GetPosition(), 54, 15, 1, 1);
 }
 
 void BLUnit::LeaveStasis(bool effects) {
@@ -335,8 +339,8 @@ void BLUnit::LeaveStasis(bool effects) {
         if (ShouldSendNetMessage())
             if (BitStream* stream = BeginObjectMessage(MessageStasis, SendMode))
                 stream->Write(false);
-        if (effects && g_pBLSoundManager)
-            g_pBLSoundManager->PlaySound3D(GetPosition(), BLSoundKey(54, 15, 1, 1, 0), 1.0f);
+        if (effects)
+            BLMatchEvents::Cue(GetPosition(), 54, 15, 1, 1);
     }
     PlaceOnWalkableMap(true, true);
 }

@@ -2,6 +2,7 @@
 // sale, owner changes, the booking of its destruction, its idle and work
 // animations by damage level, its fire and smoke, the protection shield, and
 // what it writes to and reads from the level files.
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 #include <algorithm>
@@ -28,7 +29,6 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -303,10 +303,9 @@ bool BLBuildingUnit::IsInIdleAnimation() const {
 }
 
 void BLBuildingUnit::PlayDeathSound() {
-    if ((enCombatSide != 0 && enCombatSide != 1) || !g_pBLSoundManager)
+    if (enCombatSide != 0 && enCombatSide != 1)
         return;
-    g_pBLSoundManager->PlaySound3D(GetPosition(), BLSoundKey(18, BLSoundKey::NoEffect, 0, 2, 0),
-                                   1.0f);
+    BLMatchEvents::Cue(GetPosition(), 18, BLSoundCue::NoEffect, 0, 2);
 }
 
 void BLBuildingUnit::BroadcastEvent(int value, bool send) {

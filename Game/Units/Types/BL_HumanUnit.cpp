@@ -1,5 +1,6 @@
 // The infantry base's hit effect (message 115, blood burst and stain) and its
 // death sound.
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Units/Types/BL_HumanUnit.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 
@@ -69,7 +69,5 @@ void BLHumanUnit::RememberStain(BLStaticTerrainDecal* stain) {
 }
 
 void BLHumanUnit::PlayDeathSound() {
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->PlaySound3D(GetPosition(), BLSoundKey(0, BLSoundKey::NoEffect, 0, 2, 0),
-                                       1.0f);
+    BLMatchEvents::Cue(GetPosition(), 0, BLSoundCue::NoEffect, 0, 2);
 }

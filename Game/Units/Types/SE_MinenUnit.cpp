@@ -1,4 +1,5 @@
 // The mine layers' shared base (SE_MinenUnit.h).
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Units/Types/SE_MinenUnit.h"
 
 #include <algorithm>
@@ -111,7 +112,8 @@ void SEMinenUnit::LayMines() {
     }
     BLSoundKey key;
     if (g_pBLSoundManager && g_pBLSoundManager->FindNamedSound("con_set_mine.wav", key))
-        g_pBLSoundManager->PlaySound3D(GetPosition(), key, 1.0f);
+        BLMatchEvents::Cue(GetPosition(), key.m_iObjectClass, key.m_iEffectKind, key.m_bEffect,
+                           key.m_iEvent, key.m_iVariant);
 }
 
 void SEMinenUnit::ApplyMineUpgrade() {

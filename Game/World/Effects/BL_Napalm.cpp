@@ -7,6 +7,7 @@
 #include "App/Base/BL_EffectSpawner.h"
 #include "App/Base/BL_WorldUnits.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Math/ZK_DrawingRandom.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
@@ -54,15 +55,18 @@ bool BLNapalm::Update(float) {
     return true;
 }
 
+// The bursts and scorches show only where the player looks: they draw from
+// the drawing's random, or the camera would change the match's draws.
 void BLNapalm::AddBursts() {
     constexpr float pi = std::numbers::pi_v<float>;
     BLEffects::LoadDescriptor(s_iFireTemplate, FirePath);
     for (int i = 0; i < BurstsPerTick; ++i) {
-        const float a = ZK.Math.GetRandomMinMax(-pi / 2, pi / 2);
-        const float b = ZK.Math.GetRandomMinMax(0.0f, pi);
-        const D3DXVECTOR3 at = m_vPosition + D3DXVECTOR3(std::cos(b) * std::sin(a) * m_fRadius,
-                                                         ZK.Math.GetRandomMinMax(-100.0f, 100.0f),
-                                                         std::sin(a) * m_fRadius * std::sin(b));
+        const float a = Zelkor::GetDrawingRandomMinMax(ZK.Math, -pi / 2, pi / 2);
+        const float b = Zelkor::GetDrawingRandomMinMax(ZK.Math, 0.0f, pi);
+        const D3DXVECTOR3 at =
+            m_vPosition + D3DXVECTOR3(std::cos(b) * std::sin(a) * m_fRadius,
+                                      Zelkor::GetDrawingRandomMinMax(ZK.Math, -100.0f, 100.0f),
+                                      std::sin(a) * m_fRadius * std::sin(b));
         BLEffects::EmitterAt(at, s_iFireTemplate);
         PlaceScorch(at);
         ++m_iBursts;
@@ -71,13 +75,13 @@ void BLNapalm::AddBursts() {
 
 BLStaticTerrainDecal* BLNapalm::PlaceScorch(const D3DXVECTOR3& at) {
     auto* scorch = new BLStaticTerrainDecal;
-    const float size = ZK.Math.GetRandomMinMax(800.0f, 1000.0f);
+    const float size = Zelkor::GetDrawingRandomMinMax(ZK.Math, 800.0f, 1000.0f);
     scorch->Setup("Burned_Ground_CM.dds", "", "", size, size, 0.0f);
     scorch->m_vPosition = at;
     if (scorch->m_pDecal) {
         scorch->m_pDecal->SetPosition(at);
         scorch->m_pDecal->SetAlpha(255.0f);
-        scorch->m_pDecal->SetRotation(ZK.Math.GetRandomMinMax(0.0f, 360.0f));
+        scorch->m_pDecal->SetRotation(Zelkor::GetDrawingRandomMinMax(ZK.Math, 0.0f, 360.0f));
     }
     scorch->m_fFadeSpeed = BLExplosion::CraterFadeSpeed;
     return BLEffects::AddGroundDecal(scorch);

@@ -561,11 +561,20 @@ void BLTerrain::RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bo
                 BLStaticTerrainDecal::s_pCurrentDecal = decal;
                 decal->Render(dt);
             }
-    if (dynamicDecals)
+    if (dynamicDecals) {
+        // A battle leaves a stain a hit, hundreds of them: the plain ones of
+        // one picture go in one draw each (in their list order among
+        // themselves), after the others, each of which draws alone.
+        m_iDecalBatchesUsed = 0;
         for (auto it = m_DynamicDecals.begin(); it != m_DynamicDecals.end();) {
             BLStaticTerrainDecal* decal = *it;
             BLStaticTerrainDecal::s_pCurrentDecal = decal;
-            decal->Render(dt);
+            if (decal->Advance(dt)) {
+                if (decal->Batchable())
+                    AddToDecalBatch(decal);
+                else
+                    decal->Draw();
+            }
             if (decal->m_bAlive) {
                 ++it;
                 continue;
@@ -575,6 +584,8 @@ void BLTerrain::RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bo
             if (decal->m_bAnimAutoKill)
                 delete decal;
         }
+        DrawDecalBatches();
+    }
     BLStaticTerrainDecal::s_pCurrentDecal = nullptr;
     if (unfoggedDecals && !m_UnfoggedDecals.empty()) {
         BLFog* fog = g_pWorldScene ? g_pWorldScene->Fog() : nullptr;
@@ -585,6 +596,44 @@ void BLTerrain::RenderDecals(float dt, bool staticDecals, bool dynamicDecals, bo
         m_UnfoggedDecals.clear();
         ZK.Fog.SetState(state);
     }
+}
+
+void BLTerrain::AddToDecalBatch(BLStaticTerrainDecal* decal) {
+    const BLStaticTerrainDecal::BatchKey key = decal->GetBatchKey();
+    for (std::size_t i = 0; i < m_iDecalBatchesUsed; ++i)
+        if (m_DecalBatches[i].front()->GetBatchKey() == key) {
+            m_DecalBatches[i].push_back(decal);
+            return;
+        }
+    // The lists are kept, emptied, from frame to frame.
+    if (m_iDecalBatchesUsed == m_DecalBatches.size())
+        m_DecalBatches.emplace_back();
+    m_DecalBatches[m_iDecalBatchesUsed++].assign(1, decal);
+}
+
+void BLTerrain::DrawDecalBatches() {
+    std::vector<Zelkor::ZKTerrainDecal*> engineDecals;
+    for (std::size_t i = 0; i < m_iDecalBatchesUsed; ++i) {
+        const std::vector<BLStaticTerrainDecal*>& batch = m_DecalBatches[i];
+        BLStaticTerrainDecal* first = batch.front();
+        if (batch.size() == 1) {
+            BLStaticTerrainDecal::s_pCurrentDecal = first;
+            first->Draw();
+            continue;
+        }
+        // The first one's set-up serves them all (their parameters are the
+        // key's); the renderer takes its box.
+        BLStaticTerrainDecal::s_pCurrentDecal = first;
+        if (ZK.Device) {
+            ZK.Device->SetPixelShader(nullptr);
+            ZK.Device->SetVertexShader(nullptr);
+        }
+        engineDecals.clear();
+        for (BLStaticTerrainDecal* decal : batch)
+            engineDecals.push_back(decal->m_pDecal);
+        Zelkor::ZKTerrainDecal::RenderBatch(engineDecals.data(), engineDecals.size());
+    }
+    m_iDecalBatchesUsed = 0;
 }
 
 void BLTerrain::UpdateDecals(int force) {

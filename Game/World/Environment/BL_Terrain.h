@@ -177,6 +177,13 @@ public:
     static inline BLTerrain* s_pInstance = nullptr;
 
 private:
+    // The dynamic decals of one frame drawn together, each list of one key
+    // (RenderDecals).
+    void AddToDecalBatch(BLStaticTerrainDecal* decal);
+    void DrawDecalBatches();
+    std::vector<std::vector<BLStaticTerrainDecal*>> m_DecalBatches;
+    std::size_t m_iDecalBatchesUsed = 0;
+
     void CreateEngineTerrain();
     void CreateMaterial();
     void CreateFogOfWar();

@@ -1,5 +1,5 @@
 // The game input object: the per-frame keyboard and mouse scan, the key
-// tables by editor mode and modifier, text entry, Escape and Enter, the mouse
+// tables by editor mode and modifier, Escape and Enter, the mouse
 // buttons and wheel, and the game pad.
 #include "World/Input/BL_Input.h"
 
@@ -303,24 +303,17 @@ void BLInput::Update(Zelkor::ZKInputDevice* device) {
         m_KeyDown[code] = m_bEnabled && down(code) ? 1 : 0;
 }
 
+void BLInput::PassOverPress(int code) {
+    if (code >= 0 && code < 256)
+        m_KeyDown[code] = 1;
+}
+
 void BLInput::HandleKey(int code) {
-    // A focused edit box takes every key.
-    int maxLength = 0;
-    if (std::string* text = FocusedEditText(&maxLength)) {
-        const char c = KeyCharacter(code);
-        if (c != 0) {
-            if (int(text->size()) < maxLength)
-                text->push_back(m_bShift && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
-        } else if (code == BLKey::Backspace) {
-            if (!text->empty())
-                text->pop_back();
-        } else if (code == BLKey::Enter) {
-            Command(Cmd::DialogOk);
-        } else if (code == BLKey::Escape) {
-            Command(Cmd::DialogCancel);
-        }
+    // A focused edit box takes every key, from the window's messages: its
+    // text and the keys that erase and confirm it come in one ordered stream
+    // there, which a state read once a frame cannot give.
+    if (EditBoxFocused())
         return;
-    }
     const int mode = EditorMode();
     const bool game = mode == 0;
     const int digit = DigitOf(code);

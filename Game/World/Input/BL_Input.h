@@ -134,9 +134,6 @@ enum class BLInputCommand {
     CloseStatisticsWindow,
     RequestMainMenu,
     RequestQuit,
-    // The focused edit box.
-    DialogOk,
-    DialogCancel,
     // Mouse.
     Input_LMouse_Play,
     Input_RMouse_Play,
@@ -166,8 +163,12 @@ public:
     virtual void Update(Zelkor::ZKInputDevice* device);
     virtual void UpdateMouse();
     D3DXVECTOR3 GetCursorWorldPoint() const;
-    // The character of a scan code for text entry (0 for none).
+    // The character of a scan code (0 for none).
     static char KeyCharacter(int scanCode);
+    // A key that something else took as it went down (the input box takes
+    // its keys from the window's messages): its press is passed over, as if
+    // the key had been down since the last frame.
+    void PassOverPress(int scanCode);
 
     virtual void HandleKey(int scanCode);
     virtual void OnKeyHeld(int scanCode);
@@ -232,8 +233,9 @@ public:
     virtual bool ModalWindowOpen() const;
     // The interface's minimap, or null.
     virtual BLMiniMap* MiniMap() const;
-    // The focused edit box of the GUI: its text and maximum length, or null.
-    virtual std::string* FocusedEditText(int* maxLength);
+    // The GUI has a focused edit box: it takes the keyboard, through the
+    // window's messages.
+    virtual bool EditBoxFocused() const;
     virtual float GameTime() const;
     // The local player's check-point mode is on.
     virtual bool CheckPointModeOn() const;

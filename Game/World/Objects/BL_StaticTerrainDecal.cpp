@@ -3,6 +3,7 @@
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <new>
 
@@ -75,8 +76,13 @@ void BLStaticTerrainDecal::ReleaseResources() {
 }
 
 void BLStaticTerrainDecal::SetParam(const char* name, std::int32_t value) {
-    if (m_pMaterial)
-        m_pMaterial->AddCustomEffectParam(name, 4, &value, EffectParamType);
+    if (!m_pMaterial)
+        return;
+    m_pMaterial->AddCustomEffectParam(name, 4, &value, EffectParamType);
+    if (std::strcmp(name, "g_bLighting") == 0)
+        m_iLighting = value;
+    else if (std::strcmp(name, "g_iDestBlend") == 0)
+        m_iDestBlend = value;
 }
 
 void BLStaticTerrainDecal::SetParam(const char* name, float value) {
@@ -275,8 +281,25 @@ void BLStaticTerrainDecal::AddAnimationFrame(const std::string& name) {
 }
 
 void BLStaticTerrainDecal::Render(float dt) {
+    if (Advance(dt))
+        Draw();
+}
+
+bool BLStaticTerrainDecal::Batchable() const {
+    return m_pDecal && m_pMaterial && m_pTexture && s_pDecalEffect &&
+           m_pMaterial->Effect == s_pDecalEffect && m_strNormalMapFile.empty() &&
+           m_strParallaxMapFile.empty() && !m_bLightSource && m_AnimationFrames.empty() &&
+           g_GameSettings.EditorKeysEnabled != 1;
+}
+
+BLStaticTerrainDecal::BatchKey BLStaticTerrainDecal::GetBatchKey() const {
+    const auto& colour = m_pMaterial->Color;
+    return {m_pTexture, colour.r, colour.g, colour.b, m_iLighting, m_iDestBlend};
+}
+
+bool BLStaticTerrainDecal::Advance(float dt) {
     if (!m_pDecal)
-        return;
+        return false;
     Zelkor::ZKTerrain* terrain = m_pDecal->Terrain;
     if (m_bPatchCulled && terrain) {
         if (m_bPatchListDirty) {
@@ -299,7 +322,7 @@ void BLStaticTerrainDecal::Render(float dt) {
         if (!m_CoveredPatches.empty() &&
             std::none_of(m_CoveredPatches.begin(), m_CoveredPatches.end(),
                          [](const Zelkor::ZK_TERRAIN_VBUFFER* patch) { return patch->Visible; }))
-            return;
+            return false;
     }
     if (m_fFadeSpeed != 0.0f) {
         m_pDecal->Alpha += m_fFadeSpeed * dt;
@@ -308,7 +331,7 @@ void BLStaticTerrainDecal::Render(float dt) {
             m_fFadeSpeed = 0.0f;
         } else if (m_pDecal->Alpha <= 0.0f) {
             m_bAlive = false;
-            return;
+            return false;
         }
     }
     if (m_fGrowthSpeed != 0.0f) {
@@ -317,7 +340,7 @@ void BLStaticTerrainDecal::Render(float dt) {
     }
     m_bAlive = m_vScale.x > 0.0f && m_vScale.z > 0.0f;
     if (!m_bAlive)
-        return;
+        return false;
     if (m_fSpinSpeed != 0.0f)
         Rotate(m_fSpinSpeed * dt);
     if (!m_AnimationFrames.empty() && m_fFrameTime > 0.0f) {
@@ -330,6 +353,10 @@ void BLStaticTerrainDecal::Render(float dt) {
             m_pMaterial->SetTexture(0, m_AnimationFrames[std::size_t(m_iFrameIndex)]);
     }
     m_pDecal->Update(0);
+    return true;
+}
+
+void BLStaticTerrainDecal::Draw() {
     if (ZK.Device) {
         ZK.Device->SetPixelShader(nullptr);
         ZK.Device->SetVertexShader(nullptr);

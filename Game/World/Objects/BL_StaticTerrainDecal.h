@@ -59,6 +59,21 @@ public:
     void SetSpin(float degrees) { m_fSpinSpeed = degrees; }
     void SetFrameTime(float seconds) { m_fFrameTime = seconds; }
     void Render(float dt);
+    // Render's two halves: what ages and culls (false: nothing to draw this
+    // frame), and the draw itself.
+    bool Advance(float dt);
+    void Draw();
+    // Drawn in one call with the others of the same key (the terrain's
+    // dynamic decals): the shared decal effect with its plain parameters,
+    // one picture, no normal or parallax map, no light, no animation.
+    bool Batchable() const;
+    struct BatchKey {
+        const Zelkor::ZKTexture* Texture;
+        float Red, Green, Blue;
+        std::int32_t Lighting, DestBlend;
+        bool operator==(const BatchKey&) const = default;
+    };
+    BatchKey GetBatchKey() const;
     // The decal's rectangle on screen (editor selection) from its corners.
     void UpdateScreenRect();
 
@@ -95,6 +110,9 @@ public:
     bool m_bPatchCulled = false;
     bool m_bPatchListDirty = false;
     std::vector<Zelkor::ZK_TERRAIN_VBUFFER*> m_CoveredPatches;
+    // The material's "g_bLighting" and "g_iDestBlend" as last set.
+    std::int32_t m_iLighting = 1;
+    std::int32_t m_iDestBlend = 6;
 
 private:
     bool LoadResources();

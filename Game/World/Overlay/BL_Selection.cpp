@@ -22,6 +22,7 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "World/Input/BL_Input.h"
 
 using Zelkor::ZK;
@@ -110,7 +111,9 @@ SEUnitTypeIcon* BLSelection::UnitTypeIcons() const {
 }
 
 void BLSelection::UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& radius) const {
-    centre = unit->GetPosition();
+    // Where the player sees it: a bomber's model flies at the view's height,
+    // above its place in the match.
+    centre = unit->m_pModel ? unit->m_pModel->m_vPosition : unit->GetPosition();
     radius = unit->m_fCollisionRadius;
 }
 

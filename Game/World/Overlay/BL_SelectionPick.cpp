@@ -15,12 +15,15 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Logic/Match/BL_Player.h"
+#include "Models/Formats/ZK_EntityX.h"
+#include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_CameraPath.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Input/BL_Input.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 #include "World/Overlay/BL_Selection.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
@@ -91,6 +94,17 @@ std::vector<BLStaticTerrainDecal*> BLSelection::StaticDecals() const {
 void BLSelection::RenderUnitPick(BLUnit* unit) {
     Zelkor::ZKMaterialEffect* effect = g_pWorldScene ? g_pWorldScene->UnitEffect() : nullptr;
     SetPointer(effect ? effect->D3DEffect : nullptr, unit->m_PickColor);
+    // A body draws with its own materials' effects, which need not be the
+    // units' shared one: each gets the unit's colour, or the body would draw
+    // with the colour the last picked thing left there.
+    if (unit->m_pModel && unit->m_pModel->m_pEntity && unit->m_pModel->m_pEntity->Object) {
+        const Zelkor::ZKMaterialEffect* last = effect;
+        for (const Zelkor::ZKMaterial* material : unit->m_pModel->m_pEntity->Object->m_Materials)
+            if (material && material->Effect && material->Effect != last) {
+                last = material->Effect;
+                SetPointer(material->Effect->D3DEffect, unit->m_PickColor);
+            }
+    }
     unit->Render(4, g_pBLTimer ? g_pBLTimer->m_fScaledFrameTicks : 0.0f);
 }
 

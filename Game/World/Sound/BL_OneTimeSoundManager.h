@@ -33,7 +33,8 @@ public:
 
     virtual ~BLOneTimeSoundManager() = default;
 
-    // A line from the music folder, or null.
+    // A line from the music folder, or null. Without sound (off, or no
+    // device) the line still holds the story for its length, silently.
     Zelkor::ZKSound* RunOneTimeSound(const char* name);
     void PlayBriefing(const char* mission);
     void StopBriefing();
@@ -41,6 +42,9 @@ public:
     void Pause(bool silence);
     // A blocking line still holds the story.
     bool IsPlaying() const;
+    // A blocking line without a sound, holding the story for the length of
+    // the named file of the current folder.
+    void HoldSilently(const char* name);
     // Gives the engine sound a fresh end notifier for the line.
     static void AttachEndNotifier(Zelkor::ZKSound* sound, BLOneTimeSound* line);
 
