@@ -15,6 +15,9 @@
 
 #include "App/Data/BL_SaveChecks.h"
 #include "App/Data/TXMLDoc.h"
+#include "App/Support/BL_Util.h"
+#include "App/Support/Logger.h"
+#include "App/Base/BL_GameState.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_RunningMission.h"
 #include "Logic/Core/BL_Group.h"
@@ -224,29 +227,54 @@ std::string Cause() {
     return cause;
 }
 
-void Update() {
+void MarkEdited() {
+    if (g_pBLMission)
+        g_pBLMission->m_bEdited = true;
+}
+
+bool Edited() {
+    return g_pBLMission && g_pBLMission->m_bEdited;
+}
+
+bool StopOnMissing(const std::string& text) {
+    if (!Edited())
+        return false;
+    if (!g_pBLMission->m_bStoryStopped)
+        BL_Util::GetMainLog().Error("%s: the level was changed in the editor, its story stops",
+                                    text.c_str());
+    g_pBLMission->m_bStoryStopped = true;
+    return true;
+}
+
+bool StoryHeld() {
     if (!g_pBLMission)
+        return false;
+    return g_pBLMission->m_bStoryStopped || (g_pGameState && g_pGameState->EditorMode() != 0);
+}
+
+void Update() {
+    if (!g_pBLMission || StoryHeld())
         return;
     CauseScope cause("the mission's update", nullptr, -1);
     g_pBLMission->Update();
 }
 
 void OnEvent(int function, const std::string& source) {
-    if (!g_pBLMission)
+    if (!g_pBLMission || StoryHeld())
         return;
     CauseScope cause("event", &source, function);
     g_pBLMission->OnEvent(function);
 }
 
 void OnDeadGroup(int function, const std::string& source) {
-    if (!g_pBLMission)
+    if (!g_pBLMission || StoryHeld())
         return;
     CauseScope cause("dead group", &source, function);
     g_pBLMission->OnDeadGroup(function);
 }
 
 void OnTimer(int function, const std::string& source) {
-    if (!g_pBLMission)
+    if (!g_pBLMission || StoryHeld())
         return;
     CauseScope cause("timed event", &source, function);
     g_pBLMission->OnTimer(function);

@@ -68,6 +68,9 @@ public:
 
     std::string m_sName;
     bool m_bDebugOverlay = false;
+    // Opened in the world editor; its story stopped on a missing name.
+    bool m_bEdited = false;
+    bool m_bStoryStopped = false;
     std::vector<std::string> m_Steps; // in the order they were passed
 
 protected:

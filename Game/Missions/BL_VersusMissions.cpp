@@ -154,10 +154,14 @@ void BLMission99::Init() {
     BLScript::CameraToCommandCenter(0);
     if (!g_pNetState || g_pNetState->BLNetMode != 1)
         return;
-    // The client's camera starts on the humans' command centre.
+    // The joining player's camera starts on its own command centre: one of
+    // the side the host does not play (the host plays the humans unless it
+    // chose the demons).
+    const BLPlayer* host = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+    const int clientSide = host && host->m_iCombatSide == 1 ? 0 : 1;
     const BLUnit* centre = nullptr;
     for (const BLUnit* unit : g_pUnitRoster->m_Units)
-        if (unit->enCombatSide == 1 &&
+        if (unit->enCombatSide == clientSide &&
             (unit->m_iUnitType == RussianCC || unit->m_iUnitType == ChineseCC))
             centre = unit;
     if (!centre)

@@ -9,6 +9,7 @@
 #include <string>
 
 class BLMiniMap;
+class BLUnit;
 class SEUnitTypeIcon;
 
 namespace Zelkor {
@@ -50,6 +51,8 @@ public:
     // Whether the element under the mouse lets the view's clicks through to
     // the units beneath it: an objective's arrow over the point it marks.
     virtual bool LetsClicksThrough(const Zelkor::ZKGUIElement*) const { return false; }
+    // A unit that dies or is deleted leaves the interface's lists.
+    virtual void OnUnitRemoved(const BLUnit*) {}
 
 protected:
     BLMatchUI() = default;

@@ -21,4 +21,17 @@ void OnTimer(int function, const std::string& source = {});
 // empty outside the mission's handlers.
 std::string Cause();
 
+// A level its designer opened in the world editor may have lost what its
+// story names (a group deleted, a trigger moved). The editor marks the
+// running mission when it is entered; from then on a story call that misses
+// a name stops the story, with the text in the log, instead of ending the
+// program and the designer's unsaved work with it.
+void MarkEdited();
+bool Edited();
+// True when the miss was taken so: the caller then reports nothing.
+bool StopOnMissing(const std::string& text);
+// The story is not told while the editor is open nor once it stopped: no
+// events, timed events, dead-group watchers, mission timers or updates.
+bool StoryHeld();
+
 } // namespace BLRunningMission

@@ -12,6 +12,7 @@
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Direct3D/D3D9Control.h"
 #include "HDR/ZK_HDR.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -63,10 +64,13 @@ void WaitForDevice() {
 
 std::vector<std::string>* BLGameApplication::s_pPassTrace = nullptr;
 std::vector<double>* BLGameApplication::s_pPassTimes = nullptr;
+std::vector<std::uint64_t>* BLGameApplication::s_pPassDraws = nullptr;
 
 void BLGameApplication::NotePass(const std::string& step) {
     if (s_pPassTrace)
         s_pPassTrace->push_back(step);
+    if (s_pPassDraws)
+        s_pPassDraws->push_back(Platform::D3D9::DrawCount(ZK.Device).draws);
     if (s_pPassTimes) {
         WaitForDevice();
         s_pPassTimes->push_back(

@@ -284,6 +284,19 @@ std::string BLGameSettings::MakeRootPath(const std::string& relative) {
     return ScratchPath;
 }
 
+std::string BLGameSettings::UserLevelDir(const std::string& name) const {
+    return DataDir + "Levels\\" + name + "\\";
+}
+
+std::string BLGameSettings::LevelFolder(const std::string& name) {
+    const std::string own = UserLevelDir(name);
+    std::error_code error;
+    if (!name.empty() &&
+        std::filesystem::is_regular_file(Platform::ResolvePath(own + "Scene.xml"), error))
+        return ScratchPath = own;
+    return MakeRootPath("Media\\Levels\\" + name + "\\");
+}
+
 std::string BLGameSettings::GetFileTitle(const std::string& path) {
     char name[MAX_PATH] = {};
     _splitpath_s(path.c_str(), nullptr, 0, nullptr, 0, name, sizeof name, nullptr, 0);

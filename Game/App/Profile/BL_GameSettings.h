@@ -30,6 +30,11 @@ struct BLGameSettings {
     std::string GetFileName(const std::string& path);
     // The folder a profile's files live in ("" names the no-profile folder).
     std::string ProfileFolder(const std::string& name) const;
+    // The user's own folder of a level ("<data>\\Levels\\<name>\\"), where the
+    // editor saves; a level is read from there when it holds a scene, else
+    // from the installed "Media\\Levels\\<name>\\".
+    std::string UserLevelDir(const std::string& name) const;
+    std::string LevelFolder(const std::string& name);
 
     static constexpr const char* FileName = "Dornhelm_Game.cfg";
     static constexpr int NumVariables = 62;

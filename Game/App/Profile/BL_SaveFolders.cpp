@@ -91,6 +91,9 @@ void CheckUnits(TXMLNode* root, ValueCheck& check) {
         if (unit->GetAttribute("Type", "").empty())
             continue; // the loader passes it over
         check.About(Described("unit", index++, unit, "Type"));
+        // The loader would leave such a unit out and play on one unit short.
+        if (check.UnitClassKnown && !check.UnitClassKnown(unit->GetAttribute("Type", "")))
+            check.Refuse("Type");
         check.Int(unit, "PlayerNumber", -1, BLSaveChecks::UnitPlayer);
         for (const char* key : {"Position", "Rotation", "Scale"})
             check.Vector(unit, key, FiniteVector);

@@ -7,6 +7,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"
 #include "Rendering/Textures/ZK_Texture.h"
+#include "System/Win32Files.h"
 
 using Zelkor::ZK;
 
@@ -115,10 +116,13 @@ void BLSaveThumbnail(const Zelkor::ZKTexture* sceneTarget, const std::string& sl
                 log.Error("BLGameApplication::SaveScreenshortImage Impossible to obtain render "
                           "target data hr=%x; save will be without image",
                           static_cast<unsigned>(result));
-            else if (FAILED(result = device.SaveTGA(path.c_str(), copy)))
+            else if (FAILED(result = device.SaveTGA(path.c_str(), copy))) {
                 log.Error("BLGameApplication::SaveScreenshortImage Impossible to save texture to "
                           "file %s code %x; save will be without image",
                           path.c_str(), static_cast<unsigned>(result));
+                // Without image means without a cut one (a full disk).
+                DeleteFileA(path.c_str());
+            }
         }
     }
     Release(copySurface);

@@ -13,6 +13,7 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32.h"
+#include "System/Win32Files.h"
 
 using Zelkor::ZK;
 
@@ -108,12 +109,19 @@ void SEUserProfileManager::RefreshProfileList() {
 
 void SEUserProfileManager::SaveLastProfile() {
     BL_Util::MakeDirectory(ProfilesFolder(), false);
-    FILE* file = Platform::OpenFile((ProfilesFolder() + "last_profile.txt").c_str(), "w");
+    // Written beside the file and then put in its place, as the profile is:
+    // a program ended or a disk full while writing leaves the old name whole.
+    const std::string path = ProfilesFolder() + "last_profile.txt";
+    const std::string temporary = path + ".tmp";
+    FILE* file = Platform::OpenFile(temporary.c_str(), "w");
     if (!file)
         return;
     const std::string name = m_pCurrentProfile ? m_pCurrentProfile->m_sName : std::string();
-    std::fwrite(name.data(), 1, name.size(), file);
-    std::fclose(file);
+    const bool written = std::fwrite(name.data(), 1, name.size(), file) == name.size();
+    if (std::fclose(file) != 0 || !written ||
+        !MoveFileExA(temporary.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        DeleteFileA(temporary.c_str());
 }
 
 bool SEUserProfileManager::ProfileExists(const std::string& name) const {

@@ -468,9 +468,11 @@ public:
     // Texel i of the specular lookup for an exponent.
     static std::uint8_t SpecularTexel(int i, float exponent);
     // Tests and the frame benchmark: when set, the frame's steps and post
-    // passes are noted here, with the time each was reached (seconds).
+    // passes are noted here, with the time each was reached (seconds) and
+    // the device's draw calls until then.
     static std::vector<std::string>* s_pPassTrace;
     static std::vector<double>* s_pPassTimes;
+    static std::vector<std::uint64_t>* s_pPassDraws;
     static void NotePass(const std::string& step);
     // The motion blur's strength for a frame time in seconds (0: none).
     static float MotionBlurStrength(float frameSeconds);

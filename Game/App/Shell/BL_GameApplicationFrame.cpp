@@ -18,6 +18,7 @@
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_ProcessWorker.h"
@@ -250,8 +251,19 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
             }
         }
     }
+    static_assert(BLSoundCue::NoEffect == BLSoundKey::NoEffect);
+    // The cues the match recorded this step (and in the units' last passes)
+    // are heard now; a skipped camera path is silent.
+    const std::vector<BLSoundCue> cues = BLMatchEvents::TakeCues();
     if (fastForward)
         return;
+    if (g_pBLSoundManager)
+        for (const BLSoundCue& cue : cues)
+            g_pBLSoundManager->PlaySound3D(cue.At,
+                                           BLSoundKey(cue.ObjectClass, cue.EffectKind,
+                                                      static_cast<std::uint8_t>(cue.Effect),
+                                                      cue.Event, cue.Variant),
+                                           cue.Factor);
     if (g_pBLGameProcess)
         g_pBLGameProcess->UpdateAmbientSound();
     if (g_pBLSoundManager)

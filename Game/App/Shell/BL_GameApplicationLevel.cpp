@@ -163,8 +163,8 @@ bool BLGameApplication::IsLevelNameAllowed(const std::string& name) {
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
             return false;
     std::error_code error;
-    const std::string folder =
-        Platform::ResolvePath(g_GameSettings.MakeRootPath("Media\\Levels\\" + name));
+    // The user's saved copy of a level, or the installed one.
+    const std::string folder = Platform::ResolvePath(g_GameSettings.LevelFolder(name));
     return std::filesystem::is_directory(folder, error);
 }
 
@@ -224,7 +224,7 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     m_bUnitCreationFlag = false;
 
     g_GameSettings.LevelName = name;
-    g_GameSettings.LevelDir = g_GameSettings.MakeRootPath("Media\\Levels\\" + name + "\\");
+    g_GameSettings.LevelDir = g_GameSettings.LevelFolder(name);
     const std::string source = fromSave ? m_strSaveFolder : g_GameSettings.LevelDir;
     const bool mainMenu = name == "mainmenu";
 
@@ -403,6 +403,11 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     if (fromSave && g_pBLGameProcess)
         if (BLPlayer* player = g_pBLGameProcess->GetPlayer(0))
             player->m_iCombatSide = m_SkirmishChoice.Side;
+    // A saved game goes on where it was left: it does not wait on the start
+    // button again nor replay the briefing. It resumes as that button would
+    // have, once the load is whole.
+    if (fromSave && m_bLoadingScreenShown)
+        SetLoadingScreenShown(false);
     BL_Util::GetMainLog().Message("Finishing loading level %s iNeedState=%d", name.c_str(),
                                   fromSave ? 1 : 0);
 }

@@ -25,6 +25,7 @@ namespace BLLobby {
 std::string g_Address = "127.0.0.1";
 std::uint16_t g_Port = 28001;
 void (*g_StateObserver)(int state) = nullptr;
+bool (*g_WaitForWorker)(Platform::Net::AutoResetEvent& done, int milliseconds) = nullptr;
 
 namespace {
 
@@ -134,7 +135,7 @@ bool BLGameApplication::RequestLobbyServerList() {
                        BLLobby::g_Port);
     int elapsed = 0;
     while (g_LobbyQueryState == 1) {
-        if (done.Wait(40)) {
+        if (BLLobby::g_WaitForWorker ? BLLobby::g_WaitForWorker(done, 40) : done.Wait(40)) {
             SetState(2);
         } else {
             elapsed += 40;

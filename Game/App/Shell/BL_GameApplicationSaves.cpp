@@ -43,7 +43,7 @@ std::string SlotFolder(const std::string& saves, int slot) {
 }
 
 void ShowScreenMessage(const char* templateName) {
-    if (!g_pBLGameUI)
+    if (!g_pBLGameUI || !g_pBLGameUI->m_pHUD)
         return;
     if (const BLUITemplate* found = g_pBLGameUI->FindUITemplate(templateName))
         g_pBLGameUI->m_pHUD->AddScreenMessage(found->Text, 5.0f, OpaqueRed);
@@ -153,8 +153,10 @@ bool BLGameApplication::LoadGameFromSlot(int slot) {
 
 bool BLGameApplication::QuickSave() {
     const std::string saves = GetSavesDir();
-    if (saves.empty())
+    if (saves.empty()) {
+        ShowScreenMessage("HUDTxtMsgBoxCantSave");
         return false;
+    }
     m_bWorldActive = false;
     m_bRenderWorld = false;
     const std::string folder = saves + "QuickSave";
@@ -182,6 +184,8 @@ bool BLGameApplication::QuickSave() {
     if (!saved) {
         BL_Util::DeleteFolderTree(fresh);
         BL_Util::GetMainLog().Error("BLGameApplication::QuickSave not saved");
+        // The player pressed a key and waits for an answer, as after a slot save.
+        ShowScreenMessage("HUDTxtMsgBoxCantSave");
     }
     m_bWorldActive = true;
     m_bRenderWorld = true;

@@ -53,16 +53,9 @@ bool BLInput::IngameMenuOpen() const {
 bool BLInput::ModalWindowOpen() const {
     return g_pBLGameUI && !g_pBLGameUI->m_vModalWindows.empty();
 }
-std::string* BLInput::FocusedEditText(int* maxLength) {
-    // The input box's characters arrive as typed text (Windows-1251) through
-    // the window's messages; its keys here only erase, confirm and cancel, so
-    // the length allowed is the text's own.
-    BLPregameInterface* pregame = g_pBLGameUI ? &g_pBLGameUI->m_Pregame : nullptr;
-    if (!pregame || !pregame->m_pEditBox || ZK.GUI.ActiveEditBox != pregame->m_pEditBox)
-        return nullptr;
-    if (maxLength)
-        *maxLength = static_cast<int>(pregame->m_pEditBox->Text.size());
-    return &pregame->m_pEditBox->Text;
+bool BLInput::EditBoxFocused() const {
+    const BLPregameInterface* pregame = g_pBLGameUI ? &g_pBLGameUI->m_Pregame : nullptr;
+    return pregame && pregame->m_pEditBox && ZK.GUI.ActiveEditBox == pregame->m_pEditBox;
 }
 BLMiniMap* BLInput::MiniMap() const {
     return g_pBLGameUI ? g_pBLGameUI->m_pMiniMap : nullptr;
@@ -168,15 +161,6 @@ void BLInput::Command(BLInputCommand command, int argument) {
     case Cmd::PlayClickSound:
         if (g_pBLSoundManager)
             g_pBLSoundManager->PlaySound2D(BLSoundKey(54, 13, true, 3, 0), 1.0f);
-        break;
-    case Cmd::DialogOk:
-    case Cmd::DialogCancel:
-        if (g_pBLGameUI) {
-            BLPregameInterface& pregame = g_pBLGameUI->m_Pregame;
-            BLPregameInterface::OnDialogButton(command == Cmd::DialogOk ? pregame.m_pBtnEditOk
-                                                                        : pregame.m_pBtnEditCancel,
-                                               &pregame);
-        }
         break;
     case Cmd::QuickSave:
         if (app)

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Platform::Net {
+class AutoResetEvent;
+}
+
 struct BLLobbyGameRecord {
     std::int32_t m_iFirst = 0;
     std::int32_t m_iSecond = 0;
@@ -41,5 +45,9 @@ extern std::string g_Address;
 extern std::uint16_t g_Port;
 // Told every state change of a query (tests).
 extern void (*g_StateObserver)(int state);
+// One of the query's waits for its worker: up to the milliseconds given, true
+// when the worker finished. The query counts its time in these waits. Test
+// seam: null waits on the worker's event.
+extern bool (*g_WaitForWorker)(Platform::Net::AutoResetEvent& done, int milliseconds);
 
 } // namespace BLLobby

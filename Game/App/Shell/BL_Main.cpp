@@ -51,6 +51,7 @@ int RunGame(int argc, char** argv, bool& relaunch) {
         !std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Platform::D3D9::SetBackend(Platform::D3D9::BackendKind::OpenGL);
+    ZKApplication::CatchStopSignals();
     const int result = WinMain(nullptr, nullptr, ProcessCommandLine().data(), 10);
     relaunch = g_App.m_bRelaunch;
     return result;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
@@ -21,6 +22,8 @@
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Menus/BL_PregameElements.h"
+#include "Units/Model/BL_Unit.h"
+#include "Units/Model/BL_UnitGrid.h"
 #include "Window/WindowTest.h"
 
 namespace BLTestScript {
@@ -50,6 +53,8 @@ struct Script {
     std::map<std::string, Step> Steps;
     // The game clock's speed while a "steps" step holds it (speed < 0: not held).
     float HeldSpeed = -1.0f, HeldTarget = 0.0f, HeldRate = 0.0f;
+    // "hold" keeps the clock held past "steps" until "release".
+    bool Pinned = false;
     // When the step that waits for another program's file began to wait.
     std::chrono::steady_clock::time_point WaitingSince;
     // "pace": the shortest wall time of a frame (0: none), and when the
@@ -347,7 +352,7 @@ int RunBuiltIn(const Line& line, int frame) {
         box->Ticked = 0;
         return 1;
     }
-    if (name == "report" || name == "until") {
+    if (name == "report" || name == "until" || name == "if") {
         if (line.Argument.empty())
             return -1;
         // The first frame starts gathering what the menus paint; the
@@ -364,6 +369,10 @@ int RunBuiltIn(const Line& line, int frame) {
         RecordPainting(false);
         if (name == "report" && !WriteWhole(line.Argument, report))
             return -1;
+        // "if": the next step runs only when the report holds the line.
+        if (name == "if" && !ReportHoldsLine(report, line.Argument) &&
+            State().Next + 1 < State().Lines.size())
+            ++State().Next;
         return 1;
     }
     if (name == "text") {
@@ -391,7 +400,8 @@ int RunBuiltIn(const Line& line, int frame) {
             HoldClock(script);
             return 0; // not written yet
         }
-        ReleaseClock(script);
+        if (!script.Pinned)
+            ReleaseClock(script);
         std::vector<Line> steps = ReadLines(file);
         Log().Message("Script: %zu steps from \"%s\"", steps.size(), line.Argument.c_str());
         // They run next, in this step's place (Run moves past it).
@@ -424,6 +434,34 @@ int RunBuiltIn(const Line& line, int frame) {
         State().LastFrame = std::chrono::steady_clock::now();
         return 1;
     }
+    if (name == "hold") {
+        HoldClock(State());
+        State().Pinned = true;
+        return 1;
+    }
+    if (name == "release") {
+        State().Pinned = false;
+        ReleaseClock(State());
+        return 1;
+    }
+    if (name == "digest")
+        return !line.Argument.empty() && WriteWhole(line.Argument, MatchDigest()) ? 1 : -1;
+    if (name == "nudge") {
+        int id = 0;
+        float dx = 0.0f, dz = 0.0f;
+        if (!ReadInt(in, id) || !(in >> dx >> dz) || !g_pGameApp)
+            return -1;
+        for (BLUnit* unit : g_pGameApp->m_Units)
+            if (unit && unit->m_nLoadId == id) {
+                // Straight to the body: SetPosition would tell the peer.
+                unit->m_vPosition += D3DXVECTOR3(dx, 0.0f, dz);
+                BLUnitGrid::Instance().Refile(unit);
+                Log().Message("Script: nudged unit %d by %g, %g", id, static_cast<double>(dx),
+                              static_cast<double>(dz));
+                return 1;
+            }
+        return -1;
+    }
     if (name == "answerfile") {
         DialogAnswer answer;
         answer.kind = DialogAnswer::Kind::File;
@@ -441,6 +479,12 @@ int RunBuiltIn(const Line& line, int frame) {
     }
     if (name == "quit") {
         ZK.Console.InterpretCommand("quit");
+        return 1;
+    }
+    if (name == "console") {
+        if (line.Argument.empty())
+            return -1;
+        ZK.Console.InterpretCommand(line.Argument);
         return 1;
     }
     return -1;

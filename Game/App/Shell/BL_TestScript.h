@@ -29,10 +29,13 @@
 //                    waits for it
 //   report PATH      the state report (below) of the next frame, in the file
 //   until LINE       until the state report holds that line
+//   if LINE          the next step runs only when the state report holds
+//                    that line (else it is passed over)
 //   answerfile PATH  the next file dialog answers PATH without asking
 //   log TEXT         "Script: TEXT" in the main log
 //   shot PREFIX      a screenshot, PREFIX0001.bmp and on
 //   quit             the console's "quit"
+//   console LINE     the line entered in the console
 //   steps PATH       waits for the file, then runs its steps in this one's
 //                    place (a test writes them, whole under another name
 //                    first, once it has read a report); the game clock
@@ -46,6 +49,13 @@
 //   pace MS          every later frame lasts at least MS milliseconds of
 //                    wall time (0: as fast as the machine draws), for tests
 //                    whose claim is not the frame rate
+//   hold             the game clock stands still (no logic step) until
+//                    "release", "steps" included: frames go on, and what the
+//                    network peer sent meanwhile arrives
+//   release          the clock runs again
+//   digest PATH      the match digest (below) of this frame, in the file
+//   nudge ID DX DZ   moves the unit of that load id by DX, DZ here only,
+//                    without telling the peer (a test's forced mismatch)
 // Other parts of the game add steps of their own with Add. A step that cannot
 // be read or run is logged and ends the script.
 #pragma once
@@ -75,6 +85,15 @@ bool Active();
 bool ReportHoldsLine(const std::string& report, const std::string& line);
 // Forgets the script (the added steps stay).
 void Reset();
+
+// The match digest, what two programs playing one match must agree on once
+// the messages between them have arrived:
+//   rand N                 the position in the game's random sequence
+//   sync NET SIDE X Z HEALTH STATE   each living unit that has a net id,
+//                          in net id order: net id, combat side (each
+//                          program numbers its own player 0), place and
+//                          health rounded to whole units, state number
+std::string MatchDigest();
 
 // The state report, one fact a line, texts in UTF-8:
 //   state N                the game interface's UI state (-1 without one)

@@ -2,16 +2,21 @@
 // game interface shows and where the level and the network game stand, one
 // fact a line, so that a test driving the menus of two programs can wait on
 // and check what each of them reached. Layout beside Report in BL_TestScript.h.
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Base/BL_WorldScene.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_TestScript.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -22,14 +27,18 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Window/Window.h"
+#include "World/Camera/BL_Camera.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_MiniMap.h"
 #include "World/Overlay/BL_Selection.h"
+
+using Zelkor::ZK;
 
 namespace BLTestScript {
 
@@ -60,12 +69,12 @@ std::string UnitLine(const BLUnit& unit) {
     if (state.empty())
         state = std::to_string(ToInt(unit.m_iUnitState));
     const D3DXVECTOR3 at = unit.GetPosition();
-    // Where a click finds the unit: its position on the screen, as the
-    // selection projects it; none for a unit the selection passes over (one
-    // sitting in a bunker or a carrier, or not active).
+    // Where a click finds the unit: its drawn model's position on the screen,
+    // as the selection projects it; none for a unit the selection passes over
+    // (one sitting in a bunker or a carrier, or not active).
     bool inFront = false;
     D3DXVECTOR2 screen;
-    BL_Util::WorldToScreen(at, &inFront, screen);
+    BL_Util::WorldToScreen(unit.m_pModel ? unit.m_pModel->m_vPosition : at, &inFront, screen);
     const bool clickable = !g_pBLSelection || g_pBLSelection->IsOnScreen(&unit);
     const bool shown = clickable && inFront && screen.x >= 0.0f && screen.y >= 0.0f &&
                        screen.x <= float(g_GameSettings.r_ScreenWidth) &&
@@ -84,6 +93,31 @@ std::string UnitLine(const BLUnit& unit) {
 }
 
 } // namespace
+
+std::string MatchDigest() {
+    std::ostringstream out;
+    out << "rand " << ZK.Math.GetRandPosition() << '\n';
+    std::vector<std::pair<std::uint32_t, std::string>> units;
+    if (g_pGameApp)
+        for (BLUnit* unit : g_pGameApp->m_Units) {
+            if (!unit || !unit->m_bAlive || unit->m_bMarkedForDeletion || !unit->IsTargetable())
+                continue;
+            // Read, not asked: asking gives a unit without one an id.
+            const std::uint32_t net = unit->m_nNetId;
+            if (net == BLNetBaseObject::NoNetId)
+                continue;
+            const D3DXVECTOR3 at = unit->GetPosition();
+            char line[160];
+            std::snprintf(line, sizeof line, "sync %u %d %ld %ld %ld %d", net, unit->enCombatSide,
+                          std::lround(at.x), std::lround(at.z), std::lround(unit->m_fHealth),
+                          ToInt(unit->m_iUnitState));
+            units.emplace_back(net, line);
+        }
+    std::sort(units.begin(), units.end());
+    for (const auto& [net, line] : units)
+        out << line << '\n';
+    return out.str();
+}
 
 std::string Report(const std::vector<BLPaintedText>& painted) {
     std::ostringstream out;
@@ -140,6 +174,11 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
                     ? "free"
                     : "other")
             << '\n';
+    // Where the player looks from: a test that moves the view can tell it did.
+    if (const BLCamera* view = g_pWorldScene ? g_pWorldScene->Camera() : nullptr)
+        if (const Zelkor::ZKCamera* eye = view->GetEngineCamera())
+            out << "eye " << eye->Position.x << ' ' << eye->Position.y << ' ' << eye->Position.z
+                << '\n';
     if (const BLMiniMap* map = g_GameUI ? g_GameUI->m_pMiniMap : nullptr) {
         float width = 0.0f, height = 0.0f;
         map->WorldSize(width, height);
@@ -158,7 +197,20 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
                 << (marker ? int(map->m_fLeft) + marker->x : -1) << ' '
                 << (marker ? int(map->m_fTop) + marker->y : -1) << ' ' << OneLine(objective->Name)
                 << '\n';
+            // Every marker of it, where a task points at more than one place.
+            for (const BLMiniMap::Marker* slot : objective->m_vMarkers)
+                if (slot)
+                    out << "marker " << k << ' ' << int(map->m_fLeft) + slot->x << ' '
+                        << int(map->m_fTop) + slot->y << '\n';
         }
+    }
+    if (g_pGameApp) {
+        // The units the story makes blink for the player to find.
+        out << "blinking";
+        for (const BLUnit* unit : g_pGameApp->m_Units)
+            if (unit->m_bScriptBlink)
+                out << ' ' << unit->m_nLoadId;
+        out << '\n';
     }
     if (local) {
         out << "selected";

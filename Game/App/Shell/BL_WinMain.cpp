@@ -33,7 +33,7 @@ void ApplyProgramArguments(const std::vector<std::string>& arguments) {
         settings.Arguments.empty() || console ? std::string("mainmenu") : settings.Arguments[0];
     if (settings.LevelName == "mainmenu")
         settings.IsMainMenu = 1;
-    settings.LevelDir = settings.MakeRootPath("Media\\Levels\\" + settings.LevelName + "\\");
+    settings.LevelDir = settings.LevelFolder(settings.LevelName);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

@@ -1,7 +1,12 @@
 // The framework's window, pump and frame loop (see ZK_Application.h).
 #include "App/Shell/ZK_Application.h"
 
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 #include "App/Profile/BL_GameSettings.h"
@@ -9,10 +14,12 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Engine/ZK_EngineEvents.h"
+#include "Services/Script/ZK_ScriptWatch.h"
 #include "Net/BL_NetQuickStart.h"
 #include "System/Win32Process.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "World/Input/BL_Gamepad.h"
+#include "World/Input/BL_Input.h"
 #include "World/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
@@ -50,6 +57,24 @@ int ErrorBox(const char* utf8Text) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+// Everything here may run in a signal handler: an atomic store, a timer.
+void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+    Zelkor::ScriptWatch::RequestStop();
+    Platform::RequestQuitFromSignal();
+    // What no script check reaches (a long engine call) still ends: saves and
+    // settings are written aside and put in place whole, so none is left cut.
+    itimerval timer{};
+    timer.it_value.tv_usec = 800000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void OnStopTimeout(int) {
+    _exit(128 + g_stopSignal);
 }
 
 } // namespace
@@ -115,6 +140,18 @@ ZKApplication::~ZKApplication() {
     CloseMutex();
     if (g_pApplication == this)
         g_pApplication = nullptr;
+}
+
+void ZKApplication::CatchStopSignals() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = OnStopTimeout;
+    action.sa_flags = 0;
+    sigaction(SIGALRM, &action, nullptr);
 }
 
 LRESULT ZKApplication::WndProcThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -311,9 +348,13 @@ LRESULT ZKApplication::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     ZK.Input.Mouse.HandleMessages(window, message, wParam, lParam);
     switch (message) {
     case WM_CHAR:
-        // Typed text (Windows-1251) for the game interface's input box.
+    case WM_KEYDOWN:
+        // Typed text (Windows-1251) and its keys for the game interface's
+        // input box; a key it took is no press for the game.
         if (g_pBLGameUI)
-            g_pBLGameUI->m_Pregame.OnCharacter(static_cast<unsigned char>(wParam));
+            if (const int taken = g_pBLGameUI->m_Pregame.OnKeyboardMessage(message, wParam, lParam);
+                taken && g_pBLInput)
+                g_pBLInput->PassOverPress(taken);
         break;
     case WM_DESTROY:
         PostQuitMessage(0);

@@ -37,6 +37,11 @@ public:
     virtual bool IsRemotePlayerConnected() const = 0;
 
     static LRESULT WndProcThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // SIGTERM and SIGINT close the program as its window's close does, and
+    // stop a running script first (no frame would end it otherwise); the
+    // program ends within a second whatever holds its thread, and a second
+    // signal ends it at once. Called before the window layer starts.
+    static void CatchStopSignals();
 
     // Step 5 of Create: the window size from the settings and the desktop;
     // 0, or -1 after the refusal box.

@@ -118,7 +118,7 @@ void BLMission01::OnEvent(int function) {
     case 1:
         Reset("Patrol");
         BLScript::ActivateAction("Patrol", 0);
-        BLScript::GroupSetBlinking("Ivan_main", false);
+        BLScript::GroupSetBlinking("Ivan", false);
         BLScript::ShowHintText("Level01Msg02");
         BLScript::GroupSetBlinking("Group_01", true);
         // The player is asked to frame the squad, and the selection event
@@ -301,8 +301,11 @@ void BLMission01::OnTimer(int function) {
     case 3:
         Bind("Main_Russian", Controllable);
         Bind("Ivan_main", Controllable);
+        // "Select Ivan: click on him": the hero himself is the player's from
+        // here on, and he is the one who blinks.
+        Bind("Ivan", Controllable);
         BLScript::ShowHintText("Level01Msg01");
-        BLScript::GroupSetBlinking("Ivan_main", true);
+        BLScript::GroupSetBlinking("Ivan", true);
         m_nObj9 = BLScript::AddObjective("Level01Task09", "Level01Msg01", true);
         break;
     case 4:
@@ -316,17 +319,16 @@ void BLMission01::OnTimer(int function) {
         Timer("ET_nebritiy");
         break;
     case 7:
+        // The player takes Bunk02 with the squad just framed, as the hint
+        // says; the story no longer walks the squad (nor the hero) there.
         EmptyBunker("Bunk");
         EmptyBunker("Bunk02");
-        SendIntoBunker("Group_01", "Bunk02");
-        Bind("Group_01", Locked);
         BLScript::DeactivateAction("Tank_Placement");
         BLScript::ActivateAction("Tank_Moving", 0);
         BLScript::ActivateEvent("Freeze");
         BLScript::ShowHintText("Level01Msg11");
         m_nObj1 = BLScript::AddObjective("Level01Task01", "Level01Msg11", true);
         CampaignSteps::Mark(m_nObj1, 66061.0f, 2200.0f, 54255.0f);
-        BLScript::GroupEnterNearestBunkers("Ivan");
         SendIntoBunker("Professor", "Bunker_04");
         AttackMove("DvaKlouna", 59000.0f, 553.0f, 23000.0f);
         Timer("Hint");

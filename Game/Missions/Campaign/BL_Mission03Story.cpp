@@ -150,7 +150,9 @@ void BLMission03::OnTimer(int function) {
         b_ges = false;
         b_final_air = true;
         Line("Level03Msg24", FirstSpecial);
-        i_Obj6 = BLScript::AddObjective("Level03Task06", "Level03Msg22", true);
+        // The houses task described by the line that gives it, not by the
+        // station task's text.
+        i_Obj6 = BLScript::AddObjective("Level03Task06", "Level03Msg24", true);
         BLScript::ActivateDeadGroup("Chi_houses");
         StartMissionTimer("TimerProc03_9", 5.0f);
         BLScript::SetUpgradeFlag(14, false);

@@ -54,11 +54,18 @@ void BLMission04::OnEvent(int function) {
         Bind("Civilians", Controllable, 0);
         BLScript::GroupToTransport("BMP", "Civilians");
         BLScript::ActivateEvent("SaveCivilians");
+        // Found: the task's marker moves from the village to where they are
+        // safe, the square that event 4 watches.
+        if (g_pBLGameUI)
+            g_pBLGameUI->RemoveObjectiveMarker(m_nObj3, 0);
+        Mark(m_nObj3, 18000.0f, 400.0f, 58000.0f);
         break;
     case 4:
+        // "Жители спасены": the rescue is what is done; holding out for the
+        // train is done by the train (timer 5).
         Hint("Level04Msg09");
         Timer("Victory");
-        Done(m_nObj1);
+        Done(m_nObj3);
         break;
     default:
         break;

@@ -142,7 +142,7 @@ public:
 
     // A unit leaves the game: the HUD forgets it; infantry in cover that is
     // not already dying leaves the covered count.
-    void OnUnitRemoved(const BLUnit* unit);
+    void OnUnitRemoved(const BLUnit* unit) override;
 
     // ---- Voice cues ----
     void QueueCue(const std::string& soundName) { m_vQueuedCues.push_back(soundName); }

@@ -196,9 +196,11 @@ std::string BLGameUI::GetDefaultSaveName() const {
         std::snprintf(level, sizeof level, " %d", LevelNumber(g_GameSettings.LevelName));
         text = FindUITemplate("HUDTxtLevel", true)->Text + level;
     }
+    // Day, month and the full year, as a Russian reader writes a date: a
+    // two-digit year first ("26.12.17") read as the 26th of December 2017.
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, " %02d.%02d.%02d %02d:%02d", local.tm_year + 1900 - 2000,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    std::snprintf(stamp, sizeof stamp, " %02d.%02d.%04d %02d:%02d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min);
     return text + stamp;
 }
 

@@ -230,11 +230,12 @@ public:
     // The portrait of a message's icon: a unit type's picture, a hero
     // picture (bit 0x10000000), or null.
     Zelkor::ZKTexture* MessagePortrait(int icon) const;
-    // The fade of a screen message: opaque until its last quarter.
     // The left edge of the paging label before the other one: its button's,
     // unless the text is wider, which then ends PageLabelGap short of the next.
     static constexpr int PageLabelGap = 6;
     static int PageLabelLeft(int buttonX, int buttonWidth, int textWidth);
+    // The fade of a screen message: opaque until its last quarter, then
+    // down to nothing across it.
     static std::uint32_t ScreenMessageAlpha(float timeLeft, float duration);
     // Runs the queue down by the game frame time and draws what is left.
     void DrawScreenMessages();

@@ -27,6 +27,8 @@ namespace {
 constexpr unsigned TextWordBreak = 0x110, TextCentred = 0x111;
 constexpr int ScreenMessageTop = 100, ScreenMessageTopUnderCounter = 155;
 constexpr int ScreenMessageHeight = 35;
+// The share of a screen message's time at its end in which it fades out.
+constexpr float FadeShare = 0.25f;
 constexpr int PortraitGap = 5;
 constexpr std::uint32_t LabelHover = 0xFFFFFFu, LabelPlain = 0xC7C7C7u;
 
@@ -97,9 +99,12 @@ int BLHUDInterface::PageLabelLeft(int buttonX, int buttonWidth, int textWidth) {
 
 std::uint32_t BLHUDInterface::ScreenMessageAlpha(float timeLeft, float duration) {
     const float ratio = duration != 0.0f ? timeLeft / duration : 0.0f;
-    if (ratio >= 0.25f)
+    if (ratio >= FadeShare)
         return 255u;
-    return static_cast<std::uint32_t>(std::clamp(ratio, 0.0f, 1.0f) * 255.0f);
+    // Faded out over the last quarter from full opacity. Dropping at once to
+    // a quarter's opacity left a green line dark green on the green ground
+    // for its last second and more, unreadable.
+    return static_cast<std::uint32_t>(std::clamp(ratio / FadeShare, 0.0f, 1.0f) * 255.0f);
 }
 
 void BLHUDInterface::DrawScreenMessages() {

@@ -143,8 +143,6 @@ void BLGameUI::DrawLoadingScreen(int progress, bool loaded) {
         style.AlphaBlendEnable = 1;
         Draw(m_pLoadingBack, bar);
         style.AlphaBlendEnable = 0;
-        style.ZEnable = 1;
-        style.ZWriteEnable = 1;
     } else {
         float mouseX = 0.0f, mouseY = 0.0f;
         bool leftDown = false, enterDown = false;
@@ -179,6 +177,11 @@ void BLGameUI::DrawLoadingScreen(int progress, bool loaded) {
             }
         }
     }
+    // Both kinds of frame give the depth test back: the start-button frames
+    // are the last before play, and every later frame begins with this style,
+    // so a style left without depth drew the ground over every unit.
+    style.ZEnable = 1;
+    style.ZWriteEnable = 1;
     if (g_pBLSoundManager)
         g_pBLSoundManager->Update();
     if (m_bBriefingShown && !DrawBriefingText(150, 250, 50) && !BriefingVoicePlaying())

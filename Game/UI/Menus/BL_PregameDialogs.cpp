@@ -11,11 +11,13 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "D3DX/Font/D3DX9Font.h"
+#include "Input/DInput.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Menus/BL_PregameInterface.h"
+#include "Window/Window.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKGUICheckbox;
@@ -165,6 +167,32 @@ void BLPregameInterface::OnCharacter(unsigned char c) {
         return;
     if (static_cast<int>(m_pEditBox->Text.size()) < m_pEditBox->Limit)
         m_pEditBox->Text.push_back(static_cast<char>(c));
+}
+
+int BLPregameInterface::OnKeyboardMessage(unsigned message, std::uintptr_t wParam,
+                                          std::intptr_t lParam) {
+    if (message == WM_CHAR) {
+        OnCharacter(static_cast<unsigned char>(wParam));
+        return 0;
+    }
+    // A key held down repeats its message: only its press counts.
+    if (message != WM_KEYDOWN || (lParam & 0x40000000) || !m_pEditBox ||
+        ZK.GUI.ActiveEditBox != m_pEditBox || !m_pEditWindow || !m_pEditWindow->Visible)
+        return 0;
+    switch (wParam) {
+    case VK_BACK:
+        if (!m_pEditBox->Text.empty())
+            m_pEditBox->Text.pop_back();
+        return DIK_BACK;
+    case VK_RETURN:
+        OnDialogButton(m_pBtnEditOk, this);
+        return DIK_RETURN;
+    case VK_ESCAPE:
+        OnDialogButton(m_pBtnEditCancel, this);
+        return DIK_ESCAPE;
+    default:
+        return 0;
+    }
 }
 
 bool BLPregameInterface::IsAcceptableProfileName(const std::string& name) {

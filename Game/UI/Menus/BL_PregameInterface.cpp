@@ -3,6 +3,7 @@
 // and the two scrolls.
 #include "UI/Menus/BL_PregameInterface.h"
 
+#include <algorithm>
 #include <string>
 
 #include "App/Profile/SE_UserProfile.h"
@@ -79,6 +80,9 @@ constexpr MenuButtonRow MainMenuRows[BLPregameInterface::NumMainMenuButtons] = {
     {"HUDBtnCredits", 475}, {"HUDBtnQuit", 550}, {"HUDBtnProfile", -1}};
 constexpr const char* OptionsMenuKeys[] = {"HUDBtnVideo", "HUDBtnSound", "HUDBtnGameplay",
                                            "HUDBtnOptionsBack"};
+
+// The main menu's title panel, at the right edge.
+constexpr long TitleTop = 180, TitleHeight = 659, TitleBottomGap = 40;
 
 constexpr unsigned TextCentredNoClip = DT_CENTER | DT_NOCLIP;
 constexpr unsigned TextCentredMiddle = DT_CENTER | DT_VCENTER | DT_NOCLIP;
@@ -200,9 +204,15 @@ std::uint32_t BLPregameInterface::EntryColour(const ZKGUIElement* element) {
                                                                     : Normal;
 }
 
-void BLPregameInterface::CreateMainMenu(float W, float /*H*/) {
+void BLPregameInterface::CreateMainMenu(float W, float H) {
+    // The panel is 659 pixels tall from y 180: on a screen lower than 1024
+    // (768, 800) it would run past the bottom, so there it ends 40 pixels
+    // above it, level with the Profile button at 768.
+    const long titleHeight =
+        std::clamp(static_cast<long>(H) - TitleTop - TitleBottomGap, 0L, TitleHeight);
     m_pTitle = ZK.GUI.BitmapCreate("HUDMainMenuTitle", "Pregame/MainMenu/HUD.tga",
-                                   static_cast<long>(W - 420.0f), 180, 420, 659, 10, 0, 0, false);
+                                   static_cast<long>(W - 420.0f), TitleTop, 420, titleHeight, 10, 0,
+                                   0, false);
     if (m_pTitle) {
         m_pTitle->SetSelectable(0);
         m_pTitle->FadeStep = FadeRate;

@@ -168,6 +168,14 @@ public:
     // Typed characters (Windows-1251 bytes) for the input box's edit box:
     // control bytes are dropped, the edit box's limit holds.
     void OnCharacter(unsigned char c);
+    // The window's keyboard messages, for the input box's edit box in the
+    // order they came, so that typed text and the keys that erase, confirm
+    // and cancel keep their order however slow the frames: WM_CHAR types
+    // (OnCharacter); a first WM_KEYDOWN of Backspace erases, of Enter or
+    // Escape presses OK or Cancel. Returns the DirectInput code of a key it
+    // took (the game's own reading of the keyboard must pass its press
+    // over), else 0.
+    int OnKeyboardMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // Whether a name may become a new profile's or a profile's new name:
     // the profile manager's rule and no name a file system would take for
     // something else (dots or blanks at an end, device names).

@@ -1,10 +1,12 @@
 // The profile, load and save screens: the six list buttons they share, the
 // main menu's level buttons, the page frame with its OK and Cancel, the
 // profile buttons, their clicks and their painters.
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
 
+#include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -23,6 +25,7 @@ using Zelkor::ZKGUIElement;
 
 namespace {
 
+using PregameElements::IsChecked;
 using PregameElements::IsHovered;
 
 bool SlotEmpty(int slot) {
@@ -116,6 +119,10 @@ void BLPregameInterface::CreateLoadSave(float W, float H) {
 
 void BLPregameInterface::ShowLevelButtons() {
     const int count = Env().NumLevelsAccessible();
+    // The first level alone is what Start begins: the list of levels to
+    // play again opens once the player has reached a second one.
+    if (count < 2)
+        return;
     const float W = Env().ViewWidth(), H = Env().ViewHeight();
     for (int i = 0; i < count; ++i) {
         if (static_cast<int>(m_vLevelButtons.size()) < i + 1) {
@@ -127,12 +134,16 @@ void BLPregameInterface::ShowLevelButtons() {
             button->SetSelectable(1);
             button->Visible = 0;
             button->FadeStep = FadeRate;
-            button->SetPosition(static_cast<long>(W - button->Width - 10.0f), button->y);
             m_vLevelButtons.push_back(button);
         }
         ZKGUICheckbox* button = m_vLevelButtons[i];
+        // Beside the list, not apart from it at the screen's edge; on a
+        // narrow screen the edge comes first.
+        long x = static_cast<long>(W - button->Width - 10.0f);
+        if (m_pLoadSaveBackground)
+            x = std::min<long>(x, m_pLoadSaveBackground->x + m_pLoadSaveBackground->Width + 10);
         button->SetPosition(
-            button->x, static_cast<long>(H / 2.0f - 25.0f * count + i * (button->Height + 10)));
+            x, static_cast<long>(H / 2.0f - 25.0f * count + i * (button->Height + 10)));
         button->Show();
     }
 }
@@ -376,6 +387,7 @@ void BLPregameInterface::PaintLoadSave() {
 void BLPregameInterface::PaintProfiles() {
     const SEUserProfileManager* profiles = Env().Profiles();
     const int count = ProfileCount(profiles);
+    const SEUserProfile* current = profiles ? profiles->GetCurrentProfile() : nullptr;
     const ZKGUICheckbox* first = m_apSlotButtons[0];
     for (int k = 0; k < MaxProfiles && first; ++k) {
         const ZKGUICheckbox* button = m_apSlotButtons[k];
@@ -385,7 +397,11 @@ void BLPregameInterface::PaintProfiles() {
                              first->x + first->Width, button->y + button->Height};
         const std::string text =
             k < count ? ProfileName(profiles, k) : TemplateText("HUDTxtProfileEmpty");
-        const std::uint32_t colour = EntryColour(button);
+        // The profile in play stands out in the colour of the main menu's
+        // line that names it, unless the mouse or the selection colours it.
+        const bool inPlay = k < count && current && current->m_sName == text;
+        const std::uint32_t colour =
+            inPlay && !IsHovered(button) && !IsChecked(button) ? Highlight : EntryColour(button);
         Env().DrawText(m_pEditFont, text, rect, DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP,
                        colour, 0, 0);
     }

@@ -4,6 +4,7 @@
 // that opens the pages is BL_PregameInterface.cpp's; the HUD's in-game menu
 // opens the pages through SetScreen as well.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,11 +74,11 @@ ZKGUICheckbox* MakeArrow(const char* name, const char* lit, const char* normal, 
     return arrow;
 }
 
-// A settings value times ten as the pages count it: the stored float widened
-// to double and truncated, so a stored 0.7 (just below it in single
-// precision) counts as 6.
+// A settings value in the tenths the pages step through. Rounded, not
+// truncated: OK stores a choice as index x 0.1 in single precision, and 0.7f
+// times ten is just below 7, so truncating would show 70 % as 60 %.
 int Tenths(float value) {
-    return static_cast<int>(static_cast<double>(value) * 10.0);
+    return static_cast<int>(std::lround(static_cast<double>(value) * 10.0));
 }
 
 std::string Percent(int value) {
@@ -258,7 +259,7 @@ void BLPregameInterface::CreateOptionSelectors() {
     BLGameSettings& s = g_GameSettings;
     g_nSoundIndex = Tenths(s.s_SoundVolume);
     g_nMusicIndex = Tenths(s.s_MusicVolume);
-    g_nScrollIndex = static_cast<int>(static_cast<double>(s.g_ScrollSpeed) * 10.0 - 1.0);
+    g_nScrollIndex = Tenths(s.g_ScrollSpeed) - 1;
     const SEUserProfileManager* profiles = Env().Profiles();
     const SEUserProfile* profile = profiles ? profiles->GetCurrentProfile() : nullptr;
     g_nDifficultyIndex = profile ? profile->m_nDifLevel : 0;
