@@ -4,7 +4,9 @@
 // the sun unless g_bLighting is off, with an optional normal map (stage 1) and
 // parallax map (stage 2), blended over the ground with g_iDestBlend (6: over,
 // 2: added). RenderSelection draws the decal's shape in one flat colour for
-// the picking image.
+// the picking image. RenderDecalBatch draws many decals of one picture in one
+// call: each vertex stands where its decal puts it and carries its decal's
+// alpha in its colour.
 
 float4x4 g_mWorldViewProj : WorldViewProjection;
 float4x4 g_mWorld : World;
@@ -83,6 +85,37 @@ float4 DecalPS(DecalOut i) : COLOR {
     return colour;
 }
 
+struct BatchOut {
+    float4 Pos : POSITION;
+    float2 Tex : TEXCOORD0;
+    float3 Normal : TEXCOORD1;
+    float3 World : TEXCOORD2;
+    float4 Color : COLOR0;
+};
+
+BatchOut BatchVS(float4 pos : POSITION, float3 normal : NORMAL, float4 color : COLOR0,
+                 float2 tex : TEXCOORD0) {
+    BatchOut o;
+    DecalOut d = DecalVS(pos, normal, tex);
+    o.Pos = d.Pos;
+    o.Tex = d.Tex;
+    o.Normal = d.Normal;
+    o.World = d.World;
+    o.Color = color;
+    return o;
+}
+
+float4 BatchPS(BatchOut i) : COLOR {
+    DecalOut d;
+    d.Pos = i.Pos;
+    d.Tex = i.Tex;
+    d.Normal = i.Normal;
+    d.World = i.World;
+    float4 colour = DecalPS(d);
+    colour.a *= i.Color.a;
+    return colour;
+}
+
 float4 SelectionPS(DecalOut i) : COLOR {
     float alpha = tex2D(sDecal, i.Tex).a;
     clip(alpha - 0.5);
@@ -93,6 +126,19 @@ technique RenderDecal {
     pass P0 {
         VertexShader = compile vs_2_0 DecalVS();
         PixelShader = compile ps_2_0 DecalPS();
+        CullMode = None;
+        ZEnable = true;
+        ZWriteEnable = false;
+        AlphaBlendEnable = true;
+        SrcBlend = SrcAlpha;
+        DestBlend = <g_iDestBlend>;
+    }
+}
+
+technique RenderDecalBatch {
+    pass P0 {
+        VertexShader = compile vs_2_0 BatchVS();
+        PixelShader = compile ps_2_0 BatchPS();
         CullMode = None;
         ZEnable = true;
         ZWriteEnable = false;

@@ -9,6 +9,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace VeltaraContent {
 
@@ -48,6 +49,32 @@ const char* const LevelUnits[] = {"ChineseCC",     "ChineseGreatQorr", "ChineseI
                                   "ChineseTurtle", "RussianCC",        "RussianInfantry",
                                   "RussianT34"};
 const char* const UnitEvents[] = {"selected", "born", "dying", "fire", "move", "idle"};
+
+// Every other unit type answers its selection with the voice of its kind on
+// its side (infantry, vehicles and aircraft, buildings), through redirections.
+const struct {
+    const char* voice;
+    std::vector<const char*> units;
+} SelectedVoices[] = {
+    {"RussianInfantry",
+     {"RussianSniper", "RussianAngel", "RussianCivil", "RussianIvan", "RussianMedic", "RussianTech",
+      "RussianProfessor"}},
+    {"RussianT34",
+     {"RussianKatusha", "RussianBMP", "RussianT690", "RussianTOS", "RussianShershen", "RussianHelo",
+      "RussianSu", "RussianMine", "RussianMech", "Train"}},
+    {"RussianCC",
+     {"RussianBarrack", "RussianLaboratory", "RussianFactory", "RussianPS", "RussianHelipad",
+      "RussianTurret", "NeutralBunker", "NeutralCover"}},
+    {"ChineseInfantry",
+     {"ChineseOld", "ChineseGrenade", "ChineseMedic", "ChineseTech", "ChineseGeneral",
+      "ChineseQorr3", "ChinesePeasant", "ChineseGeneralClone"}},
+    {"ChineseTurtle",
+     {"ChineseFlametank", "ChineseArtillery", "ChineseDragon", "ChineseMine", "ChineseWhitetiger",
+      "ChineseType11", "ChineseBMP", "ChinesePlane"}},
+    {"ChineseCC",
+     {"ChineseBarrack", "ChineseLaboratory", "ChineseFactory", "ChinesePS", "ChineseHelipad",
+      "ChineseTurret"}},
+};
 
 const char* const NamedSounds[] = {
     "con_building_limit.wav",
@@ -138,12 +165,16 @@ std::vector<SoundFile> SoundFiles() {
     for (std::size_t i = 0; i < names.size(); ++i)
         files.push_back(
             {names[i].folder + names[i].name, ToneWav(names[i].seconds, 300.0 + 20.0 * double(i))});
-    // Redirections: the T34's second shot and the turtle's "empty" sound reuse
-    // files under another key.
+    // Redirections: the T34's second shot, the turtle's "empty" sound and the
+    // other types' selection voices reuse files under another key.
     auto text = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
     files.push_back({"SoundFX/Units/RussianT34_fire2_1.ref", text("RussianT34_fire_1.wav\n")});
     files.push_back(
         {"SoundFX/Units/ChineseTurtle_empty_1.ref", text("RussianInfantry_dying_1.wav\n")});
+    for (const auto& kind : SelectedVoices)
+        for (const char* unit : kind.units)
+            files.push_back({"SoundFX/Units/" + std::string(unit) + "_selected_1.ref",
+                             text(std::string(kind.voice) + "_selected_1.wav\n")});
     // The briefing music below every other pitch.
     files.push_back({"Music/music_briefing.wav", ToneWav(4.0, 150)});
     return files;

@@ -180,12 +180,20 @@ void MakeUnitModels(Run& run) {
     }
     const std::vector<std::string> buildings = VeltaraContent::BuildingCharacterNames(templates);
     const std::vector<std::string> vehicles = VeltaraContent::VehicleCharacterNames(templates);
+    const std::vector<std::string> flyers =
+        VeltaraContent::CharacterNamesWith(templates, "<FlyingHeightConst");
+    // A bunker looks a building, though it has no building's damage points.
+    const std::vector<std::string> bunkers =
+        VeltaraContent::CharacterNamesWith(templates, "<Bunker>");
     for (const std::string& name : VeltaraContent::CharacterNames(templates)) {
         const fs::path target = run.Out / "Media/CHR" / (name + ".x");
         const bool building =
             std::find(buildings.begin(), buildings.end(), name) != buildings.end();
         const bool vehicle = std::find(vehicles.begin(), vehicles.end(), name) != vehicles.end();
-        if (!WriteAll(target, VeltaraContent::UnitModelText(name, building, vehicle)))
+        const bool flyer = std::find(flyers.begin(), flyers.end(), name) != flyers.end();
+        const bool bunker = std::find(bunkers.begin(), bunkers.end(), name) != bunkers.end();
+        if (!WriteAll(target,
+                      VeltaraContent::UnitModelText(name, building, vehicle, flyer, bunker)))
             run.Fail(target.string() + ": cannot be written");
         else
             run.Count(target);
@@ -247,11 +255,17 @@ void WriteFile(Run& run, const std::string& relative, const std::vector<std::uin
         run.Count(target);
 }
 
-// The unit models' texture and its damaged variant.
+// The unit models' textures, one a side, and their damaged variants.
 void MakeUnitTextures(Run& run) {
     using namespace VeltaraContent;
     WriteFile(run, std::string("Textures/") + UnitTextureName, DDSFileOf(UnitTexture(false)));
     WriteFile(run, std::string("Textures/") + UnitDamagedTextureName, DDSFileOf(UnitTexture(true)));
+    for (const char* side : {"rus_", "chi_", "neu_"}) {
+        const std::string name = SideTextureName(side);
+        WriteFile(run, "Textures/" + name, DDSFileOf(SideTexture(SideColourOf(side))));
+        WriteFile(run, "Textures/" + name.substr(0, name.size() - 4) + "_d.dds",
+                  DDSFileOf(SideTexture(SideColourOf(side), true)));
+    }
 }
 
 // The splash, the tank-shell frames and level60's intro movie.
