@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "AI/BL_Brain.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -182,13 +183,7 @@ struct World : Level60World {
     double TaskMax[15] = {}; // the slowest run of each task, in run order
 };
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
-}
+using BenchStats::Percentile;
 
 void BM_BrainsPerTick(benchmark::State& state) {
     // Kept for every repetition and unloaded when the program ends, before

@@ -6,7 +6,8 @@
 // (answered in the frame, as the game's frame does) and the squads. Counters give
 // each step's milliseconds at p50, p90 and p99 (and the frame's processor
 // time, which a loaded machine does not inflate, also per live unit at p50 and
-// as a mean), the searches crossing much of the map a frame, and the
+// as a mean), the same frame without its path step ("no_paths", its searches
+// apart), the searches crossing much of the map a frame, and the
 // cores the process may run on; run it as `taskset -c 0,1 build/bin/bench_TickBench`
 // for two cores, with `--benchmark_filter=/2000` for one count.
 // It runs the game's own logic step, with every part timed as it ends.
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_AppServices.h"
@@ -49,9 +51,25 @@
 
 namespace {
 
-enum Step { Orders, Tick, UnitPass, Pool, Applied, Paths, Squads, Total, TotalCpu, StepCount };
-const char* const StepNames[StepCount] = {"orders", "tick",   "units", "pool",     "applied",
-                                          "paths",  "squads", "total", "total_cpu"};
+// NoPaths and NoPathsCpu: the frame without its path step (the searches), so
+// that what the unit pass does and what the searches do read apart.
+enum Step {
+    Orders,
+    Tick,
+    UnitPass,
+    Pool,
+    Applied,
+    Paths,
+    Squads,
+    Total,
+    TotalCpu,
+    NoPaths,
+    NoPathsCpu,
+    StepCount
+};
+const char* const StepNames[StepCount] = {"orders",    "tick",     "units",       "pool",
+                                          "applied",   "paths",    "squads",      "total",
+                                          "total_cpu", "no_paths", "no_paths_cpu"};
 
 // The calling thread's processor time in milliseconds: on a loaded machine
 // the wall clock also counts the time the frame waited for a core.
@@ -154,7 +172,13 @@ struct World : Level60World {
         using Clock = std::chrono::steady_clock;
         std::array<double, StepCount>* Ms = nullptr;
         Clock::time_point Start;
+        double PathsCpuStart = 0.0; // the thread's processor time as the path step began
+        double PathsCpu = 0.0;
         void PartDone(BLGameApplication::LogicPart part) override {
+            if (part == BLGameApplication::LogicPart::Applied)
+                PathsCpuStart = ThreadCpuMs();
+            else if (part == BLGameApplication::LogicPart::Paths)
+                PathsCpu = ThreadCpuMs() - PathsCpuStart;
             const auto now = Clock::now();
             const double ms = std::chrono::duration<double, std::milli>(now - Start).count();
             Start = now;
@@ -203,16 +227,12 @@ struct World : Level60World {
         App.StepLogic(BLGameApplication::LogicStep::Frame, &probe);
         ms[Total] = std::chrono::duration<double, std::milli>(Clock::now() - frame).count();
         ms[TotalCpu] = ThreadCpuMs() - cpu;
+        ms[NoPaths] = ms[Total] - ms[Paths];
+        ms[NoPathsCpu] = ms[TotalCpu] - probe.PathsCpu;
     }
 };
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
-}
+using BenchStats::Percentile;
 
 // The loaded level, kept for every repetition: one at a time, the other
 // variant's goes first.
@@ -286,6 +306,9 @@ void SimulationStep(benchmark::State& state, bool contact) {
         units > 0 ? Percentile(samples[TotalCpu], 0.50) * 1000.0 / units : 0.0;
     state.counters["cpu_us_per_unit_p99"] =
         units > 0 ? Percentile(samples[TotalCpu], 0.99) * 1000.0 / units : 0.0;
+    // The same without the path step: the unit pass and the rest of the frame.
+    state.counters["no_paths_cpu_us_per_unit_p50"] =
+        units > 0 ? Percentile(samples[NoPathsCpu], 0.50) * 1000.0 / units : 0.0;
     // The mean counts every long search a frame ran, which the p50 misses
     // while they land in fewer than half the frames.
     double cpu = 0.0;
