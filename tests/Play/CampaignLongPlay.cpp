@@ -5,9 +5,11 @@
 // the first objective that is not done (a right click on its minimap marker),
 // answers what attacks his units (a right click on the
 // attacker, or on its place on the minimap), closes the boxes that wait for him and keeps the
-// in-game menu shut. A level fails when the program ends or stops answering,
-// when a unit could not be put down, when the match is lost, or when the
-// program does not end with status 0 at "quit". One CTest entry a level.
+// in-game menu shut. He keeps his hero, whose death loses the mission, out of
+// the charge (a player does not send him blind into the enemy's fire): the
+// hero is his group 9, which he stops once the others are sent. A level fails when the
+// program ends or stops answering, when a unit could not be put down, when the match is lost, or
+// when the program does not end with status 0 at "quit". One CTest entry a level.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -88,6 +90,16 @@ float GameTime(const Report& report) {
     return 0.0f;
 }
 
+// The heroes the player sees, whose death loses the mission.
+std::vector<const Unit*> Heroes(const Report& report) {
+    std::vector<const Unit*> heroes;
+    for (const Unit& unit : report.Units)
+        if (unit.Commanded(0) && unit.Health > 0 &&
+            (unit.Type == "RussianIvan" || unit.Type == "RussianAngel"))
+            heroes.push_back(&unit);
+    return heroes;
+}
+
 // What the player does after looking at the report: the steps before the
 // next look.
 std::string Orders(const Report& report) {
@@ -100,6 +112,23 @@ std::string Orders(const Report& report) {
         steps += "key escape\nwait 2\n";
     if (Holds(report, "box 1"))
         steps += "key return\nwait 2\n";
+    // The hero seen on the screen is made group 9 (a click where the report
+    // saw him: the clock stood since) and, once the others are sent, that
+    // group is stopped; a hero off the screen brings the camera over him (a
+    // click on the minimap) for the next look.
+    std::string heroes, held, camera;
+    for (const Unit* hero : Heroes(report)) {
+        if (!heroes.empty())
+            break;
+        if (hero->OnScreen() && InPlayArea(float(hero->Sx), float(hero->Sy))) {
+            heroes = Click("click", float(hero->Sx), float(hero->Sy));
+            held = "key 9\nwait 2\nkey s\nwait 2\n";
+        } else if (report.WorldWidth > 0 && report.WorldDepth > 0) {
+            camera = OnMap("click", report, hero->X, hero->Z) + "wait 2\n";
+        }
+    }
+    if (!heroes.empty())
+        steps += "logicsteps 1\n" + heroes + "wait 2\nkey ctrl+9\nwait 2\n";
     steps += "key ctrl+a\nwait 2\n";
     // The enemy that fights one of his units, nearest to them first.
     const Unit* attacker = nullptr;
@@ -117,17 +146,23 @@ std::string Orders(const Report& report) {
         }
     }
     const bool map = report.WorldWidth > 0 && report.WorldDepth > 0;
+    std::string order;
     if (attacker) {
         if (attacker->OnScreen() && InPlayArea(float(attacker->Sx), float(attacker->Sy)))
-            steps += Click("rclick", float(attacker->Sx), float(attacker->Sy));
+            order = Click("rclick", float(attacker->Sx), float(attacker->Sy));
         else if (map)
-            steps += OnMap("rclick", report, attacker->X, attacker->Z);
-        return steps;
+            order = OnMap("rclick", report, attacker->X, attacker->Z);
+    } else {
+        for (const Objective& objective : Objectives(report))
+            if (!objective.Done && objective.Sx >= 0) {
+                order = Click("rclick", float(objective.Sx), float(objective.Sy));
+                break;
+            }
     }
-    for (const Objective& objective : Objectives(report))
-        if (!objective.Done && objective.Sx >= 0)
-            return steps + Click("rclick", float(objective.Sx), float(objective.Sy));
-    return steps;
+    steps += order;
+    if (!held.empty())
+        steps += "wait 2\n" + held + "logicsteps " + std::to_string(StepsPerFrame) + "\n";
+    return steps + camera;
 }
 
 std::string NoDisplay() {

@@ -12,12 +12,16 @@
 //   cmake --build build --target veltara-golden-log
 // (it runs this test with VELTARA_GOLDEN_LOG=write, which writes the played
 // log over the committed one) and commit the log with the change.
+// What the program shows never decides the match: played again with the
+// view swept elsewhere by the cursor at the screen's edges, in a larger
+// window and with sound and music off, level60 gives the same log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -122,6 +126,14 @@ std::string FirstDifference(const std::string& committed, const std::string& pla
     return {};
 }
 
+// What a play shows besides the level: settings over the cheap ones, steps
+// given before each second's wait, and a look at each second's report.
+struct Presentation {
+    std::map<std::string, std::string> Settings;
+    std::function<std::string(int second)> Steps;
+    std::function<void(int second, const Report&)> Seen;
+};
+
 // Plays a level from the start scenario for the given seconds of game time,
 // the given logic steps a drawn frame, and gives its log: a block a second.
 // Fatal failures end the calling test (check HasFatalFailure()).
@@ -131,7 +143,8 @@ std::string FirstDifference(const std::string& committed, const std::string& pla
 // steps (the frame that reads the script runs that frame's steps).
 void PlayDigest(const std::string& level, const std::string& how, const char* start, int steps,
                 int seconds, std::vector<std::string> variables, std::string& played,
-                float* firstSecond = nullptr, bool stepsFirst = false) {
+                float* firstSecond = nullptr, bool stepsFirst = false,
+                const Presentation& look = {}) {
     // A second's steps take the wait's frames plus one, and the report's two.
     const int framesASecond = 60 / (Ticks * steps);
     ASSERT_EQ(framesASecond * Ticks * steps, 60) << "a second must be whole drawn frames";
@@ -140,12 +153,18 @@ void PlayDigest(const std::string& level, const std::string& how, const char* st
     PlayedGame game(
         folder.Path, level, start,
         {{"LEVEL", level}, {"TICKS", std::to_string(Ticks)}, {"STEPS", std::to_string(steps)}},
-        PlayedGame::Picture::Cheap, std::move(variables));
+        PlayedGame::Picture::Cheap, std::move(variables), look.Settings);
     ASSERT_TRUE(game.Started);
     std::string script = stepsFirst ? "logicsteps " + std::to_string(steps) + "\n" : "";
-    for (int second = 0; second <= seconds; ++second)
-        script += "wait " + std::to_string(framesASecond - 3) + "\nreport " + game.Dir + "/second" +
-                  std::to_string(second) + ".txt\n";
+    for (int second = 0; second <= seconds; ++second) {
+        // Each step takes a drawn frame of the second's, in place of one of
+        // the wait's (a wait of N takes N + 1).
+        const std::string extra = look.Steps ? look.Steps(second) : std::string();
+        const int left = framesASecond - 2 - int(std::count(extra.begin(), extra.end(), '\n'));
+        ASSERT_GE(left, 0) << "too many steps in second " << second;
+        script += extra + (left > 0 ? "wait " + std::to_string(left - 1) + "\n" : "") + "report " +
+                  game.Dir + "/second" + std::to_string(second) + ".txt\n";
+    }
     WriteWhole(game.Dir + "/seconds.txt", script + "quit\n");
 
     std::ostringstream log;
@@ -174,6 +193,8 @@ void PlayDigest(const std::string& level, const std::string& how, const char* st
         // logic step, 1/15 s, is what must not be missed).
         ASSERT_NEAR(GameSeconds(report) - first, float(second), 0.02f)
             << report.Text << game.Logs();
+        if (look.Seen)
+            look.Seen(second, report);
         log << Block(second, report, last);
     }
     ASSERT_TRUE(WaitUntil([&] { return game.Process->Poll() != VeltaraProcess::Running; },
@@ -209,6 +230,67 @@ TEST(GoldenLog, Level60PlayedByBothComputerPlayersMatchesTheCommittedLog) {
                       << "\nthe played log is " << PlayedLog()
                       << "; when the change is meant, record it with cmake --build build --target "
                          "veltara-golden-log";
+}
+
+// The camera, the window and the sound are the player's, not the match's: a
+// unit off screen walks, fights and draws its chances as one on screen does.
+// The cursor at the screen's corners sweeps the view over the map (a third
+// of the time at each), in a 1024 x 768 window, sound and music off.
+TEST(GoldenLog, Level60PlaysTheSameSeenFromElsewhereInAnotherWindowWithoutSound) {
+    WALK_NEEDS_DISPLAY();
+    constexpr int W = 1024, H = 768;
+    Presentation look;
+    look.Settings = {{"r_screenwidth", std::to_string(W)},
+                     {"r_screenheight", std::to_string(H)},
+                     {"s_soundenable", "0"},
+                     {"s_musicenable", "0"}};
+    look.Steps = [](int second) -> std::string {
+        if (second == 0)
+            return "move 0 0\n";
+        if (second == Seconds / 3)
+            return "move " + std::to_string(W - 1) + " " + std::to_string(H - 1) + "\n";
+        if (second == 2 * Seconds / 3)
+            return "move 0 " + std::to_string(H - 1) + "\n";
+        return {};
+    };
+    // Where the view stood each second, and how many units it showed.
+    struct Eye {
+        float X, Z;
+    };
+    std::vector<Eye> eyes;
+    int shownAtStart = -1, neverShown = 0;
+    look.Seen = [&](int second, const Report& report) {
+        std::istringstream eye(Value(report, "eye"));
+        float x = 0, y = 0, z = 0;
+        if (eye >> x >> y >> z)
+            eyes.push_back({x, z});
+        int shown = 0;
+        for (const Unit& unit : report.Units)
+            shown += unit.OnScreen() ? 1 : 0;
+        if (second == 0)
+            shownAtStart = shown;
+        neverShown += shown == 0 ? 1 : 0;
+    };
+    std::string played;
+    PlayDigest(Level, " played by both computer players", "golden-start.txt", Steps, Seconds,
+               {"VELTARA_DEMO=brains"}, played, nullptr, false, look);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::string log =
+        std::string(ORVANE_BINARY_DIR) + "/golden-log-" + Level + "-elsewhere.txt";
+    WriteWhole(log, played);
+    // The view went far from where the level opens it.
+    ASSERT_EQ(eyes.size(), std::size_t(Seconds + 1)) << "each report says where the view is";
+    float furthest = 0;
+    for (const Eye& eye : eyes)
+        furthest = std::max(furthest, std::hypot(eye.X - eyes[0].X, eye.Z - eyes[0].Z));
+    EXPECT_GT(furthest, 10000.0f);
+    EXPECT_GT(shownAtStart, 0);
+    EXPECT_GT(neverShown, 0) << "some seconds showed none of the units";
+    const std::string difference = FirstDifference(ReadWholeFile(CommittedLog()), played);
+    EXPECT_TRUE(difference.empty())
+        << "seen from elsewhere, the match played otherwise: " << difference
+        << "\nthe played log is " << log;
 }
 
 // A campaign mission, its story and both sides' units left to themselves,

@@ -8,12 +8,18 @@
 // end on their end screens (the host's defeat, the other's victory) and quit
 // with status 0. Each program's level load takes 30 s longer than it does,
 // one after the other (a busy machine): the connection holds.
+// After every look both programs stand still (no logic step) until the
+// messages between them have arrived, and each writes its match digest
+// (every living unit's place, health and state): the two must agree, and
+// the first look and unit where they part end the test. Once, one side's
+// building is nudged there only, and the comparison must catch it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,19 +36,6 @@ constexpr int Ticks = 60, Frames = 20;
 // How much longer each side's level load takes, in seconds: as long as the
 // connection's timeout stays silent.
 constexpr int Stall = 30;
-
-// Progress lines on the error stream while WALKTHROUGH_TRACE is set.
-void Trace(const std::string& who, const Report& r, const std::string& note) {
-    if (!std::getenv("WALKTHROUGH_TRACE"))
-        return;
-    int own = 0, theirs = 0;
-    for (const Unit& u : r.Units) {
-        own += u.Player == 0 && u.Health > 0 && u.Movable() ? 1 : 0;
-        theirs += u.Player == 1 && u.Health > 0 && u.Movable() ? 1 : 0;
-    }
-    std::fprintf(stderr, "%s t=%.0f net=%s result=%d own=%d theirs=%d | %s\n", who.c_str(),
-                 GameSeconds(r), Value(r, "net").c_str(), Result(r), own, theirs, note.c_str());
-}
 
 const Unit* FirstOf(const Report& r, int player, const std::string& type) {
     for (const Unit& u : r.Units)
@@ -95,6 +88,85 @@ struct Watch {
     }
 };
 
+// A match digest's units by net id ("sync NET SIDE X Z HEALTH STATE").
+std::map<std::string, std::string> SyncLines(const std::string& digest) {
+    std::map<std::string, std::string> units;
+    std::istringstream lines(digest);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string head, net;
+        if (in >> head >> net && head == "sync")
+            units[net] = line;
+    }
+    return units;
+}
+
+// Where two digests part: the first unit (by net id) that one side lacks or
+// sees otherwise ("" when they agree).
+std::string FirstDifference(const std::string& host, const std::string& joined) {
+    const auto a = SyncLines(host), b = SyncLines(joined);
+    if (a.empty() || b.empty())
+        return "no units in a digest";
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() || j != b.end()) {
+        if (j == b.end() || (i != a.end() && i->first < j->first))
+            return "unit " + i->first + ": host " + i->second + ", joined has none";
+        if (i == a.end() || j->first < i->first)
+            return "unit " + j->first + ": joined " + j->second + ", host has none";
+        if (i->second != j->second)
+            return "unit " + i->first + ": host " + i->second + ", joined " + j->second;
+        ++i;
+        ++j;
+    }
+    return {};
+}
+
+// Both programs, right after a look, stand still until what each sent the
+// other has arrived, then write their digests; the extra steps run on the
+// joining side just before and after its digest. The text of where they
+// part ("" when they agree).
+std::string CompareDigests(Walkthrough& host, Walkthrough& joined, int round,
+                           const std::string& before = "", const std::string& after = "") {
+    const std::string name = std::to_string(round);
+    for (Walkthrough* side : {&host, &joined})
+        if (!WaitUntil([&] { return fs::exists(side->Game.Dir + "/held" + name); },
+                       std::chrono::seconds(120)))
+            return "no hold in round " + name;
+    WriteWhole(host.Game.Dir + "/sync" + name + ".txt",
+               "wait 5\ndigest " + host.Game.Dir + "/digest" + name + ".txt\nsteps " +
+                   host.Game.Dir + "/go" + name + ".txt\n");
+    WriteWhole(joined.Game.Dir + "/sync" + name + ".txt",
+               "wait 5\n" + before + "digest " + joined.Game.Dir + "/digest" + name + ".txt\n" +
+                   after + "steps " + joined.Game.Dir + "/go" + name + ".txt\n");
+    std::string digests[2];
+    for (int k = 0; k < 2; ++k) {
+        Walkthrough& side = k == 0 ? host : joined;
+        const std::string path = side.Game.Dir + "/digest" + name + ".txt";
+        if (!WaitUntil([&] { return fs::exists(path); }, std::chrono::seconds(120)))
+            return "no digest in round " + name;
+        digests[k] = ReadWholeFile(path);
+    }
+    // Both wrote theirs while standing still: now they go on.
+    for (Walkthrough* side : {&host, &joined})
+        WriteWhole(side->Game.Dir + "/go" + name + ".txt", "release\n");
+    const std::string difference = FirstDifference(digests[0], digests[1]);
+    if (!difference.empty()) // for a diff of the whole digests
+        for (int k = 0; k < 2; ++k)
+            WriteWhole(std::string(ORVANE_BINARY_DIR) + "/network-digest" + name +
+                           (k == 0 ? "-host.txt" : "-joined.txt"),
+                       digests[k]);
+    return difference;
+}
+
+// The steps that open a look's orders: stand still, say so, and wait for
+// the digest's steps.
+std::string HoldForDigest(const Walkthrough& side, int round) {
+    const std::string name = std::to_string(round);
+    return "hold\ntouch " + side.Game.Dir + "/held" + name + "\nsteps " + side.Game.Dir + "/sync" +
+           name + ".txt\n";
+}
+
 // The end screen: its result line and the statistics' play time are painted.
 void ExpectEndScreen(const Report& r, const std::string& result) {
     EXPECT_TRUE(Holds(r, "painted FFFFFFFF " + result)) << r.Text;
@@ -136,6 +208,10 @@ TEST(NetworkMatch, PlayedThroughTheMenusToItsEnd) {
     std::string hostLeft, joinedLeft;
     bool marched = false, attacked = false, produced = false;
     int ordered = -1; // the building the joining player's army was last sent at
+    // The round whose digest a nudged building must part, and what it found.
+    constexpr int NudgeRound = 3;
+    std::string nudged, caught;
+    int rounds = 0;
     for (int i = 0; i < 200 && (Result(host->Now) == 0 || Result(joined->Now) == 0); ++i) {
         const Report& h = host->Now;
         const Report& j = joined->Now;
@@ -194,12 +270,37 @@ TEST(NetworkMatch, PlayedThroughTheMenusToItsEnd) {
                 attacked = false;
             ordered = target->Id;
         }
-        host->Order(hostSteps);
-        joined->Order(joinedSteps);
+        const bool running = Result(h) == 0 && Result(j) == 0;
+        host->Order((running ? HoldForDigest(*host, i) : "") + hostSteps);
+        joined->Order((running ? HoldForDigest(*joined, i) : "") + joinedSteps);
+        if (running) {
+            // The joining side's own building, nudged there only for one
+            // digest and put back after it.
+            std::string before, after;
+            if (i == NudgeRound)
+                for (const Unit& u : j.Units)
+                    if (u.Player == 0 && u.Kind == 3 && u.Health > 0) {
+                        const std::string id = std::to_string(u.Id);
+                        before = "nudge " + id + " 300 0\n";
+                        after = "nudge " + id + " -300 0\n";
+                        nudged = u.Type;
+                        break;
+                    }
+            const std::string difference = CompareDigests(*host, *joined, i, before, after);
+            ++rounds;
+            if (i == NudgeRound && !before.empty()) {
+                caught = difference;
+            } else {
+                ASSERT_EQ(difference, "")
+                    << "the two programs' matches parted at the look of game second "
+                    << GameSeconds(h) << " (host) / " << GameSeconds(j)
+                    << " (joined): " << difference;
+            }
+        }
         const bool hostLooked = host->Look(), joinedLooked = joined->Look();
         ASSERT_TRUE(hostLooked && joinedLooked) << host->Game.Logs() << joined->Game.Logs();
-        Trace("host", host->Now, hostNote);
-        Trace("joined", joined->Now, joinedNote);
+        Trace(host->Now, "host net=" + Value(host->Now, "net") + " " + hostNote);
+        Trace(joined->Now, "joined net=" + Value(joined->Now, "net") + " " + joinedNote);
         if (hostLeft.empty() && Value(host->Now, "net") != "1 12")
             hostLeft = host->Now.Text;
         if (joinedLeft.empty() && Value(joined->Now, "net") != "2 10")
@@ -207,6 +308,12 @@ TEST(NetworkMatch, PlayedThroughTheMenusToItsEnd) {
     }
     ASSERT_EQ(Result(host->Now), 2) << host->Now.Text << host->Game.Logs();
     ASSERT_EQ(Result(joined->Now), 1) << joined->Now.Text << joined->Game.Logs();
+    // The digests agreed at every look but the nudged one, which the
+    // comparison caught: the joining side's building stood 300 away.
+    EXPECT_GT(rounds, NudgeRound + 2);
+    ASSERT_NE(nudged, "") << "no building of the joining player to nudge";
+    EXPECT_NE(caught, "") << "the nudged " << nudged << " went unnoticed";
+    EXPECT_NE(caught.find(", joined sync"), std::string::npos) << caught;
     // Each saw the other's army on the move.
     EXPECT_GT(hostSaw.Furthest, 1000.0f);
     EXPECT_GT(joinedSaw.Furthest, 1000.0f);

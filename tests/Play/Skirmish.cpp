@@ -18,26 +18,6 @@ namespace {
 
 using namespace Walk;
 
-// Progress lines on the error stream while WALKTHROUGH_TRACE is set.
-void Trace(const Report& r, const std::string& note) {
-    if (!std::getenv("WALKTHROUGH_TRACE"))
-        return;
-    int own = 0, enemy = 0;
-    for (const Unit& u : r.Units) {
-        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
-        enemy += u.Player == 1 && u.Health > 0 && u.Movable() ? 1 : 0;
-    }
-    // "player NUMBER SIDE MINERALS FOOD FOODUSED" for both players.
-    std::string players;
-    std::istringstream lines(r.Text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("player ", 0) == 0)
-            players += " [" + line.substr(7) + "]";
-    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d%s sel[%s] | %s\n", GameSeconds(r),
-                 Result(r), own, enemy, players.c_str(), Value(r, "selected").c_str(),
-                 note.c_str());
-}
-
 // The first unit of the player's of that type (nullptr without one).
 const Unit* Own(const Report& r, int player, const std::string& type) {
     for (const Unit& u : r.Units)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -97,6 +98,28 @@ inline std::vector<Objective> Objectives(const Report& report) {
     return found;
 }
 
+// The minimap points of every marker of the objective with that index.
+inline std::vector<std::pair<int, int>> Markers(const Report& report, int index) {
+    std::vector<std::pair<int, int>> points;
+    std::istringstream lines(report.Text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string head;
+        int k = -1, x = -1, y = -1;
+        if (in >> head >> k >> x >> y && head == "marker" && k == index)
+            points.push_back({x, y});
+    }
+    return points;
+}
+
+// The world point under a point of the minimap (x, z; the ground's height
+// is not shown there).
+inline std::pair<float, float> FromMap(const Report& report, float sx, float sy) {
+    return {(sx - report.MapLeft) / (report.MapRight - report.MapLeft) * report.WorldWidth,
+            (1.0f - (sy - report.MapTop) / (report.MapBottom - report.MapTop)) * report.WorldDepth};
+}
+
 // 0 while the match runs, 1 on the victory screen, 2 on the defeat screen.
 inline int Result(const Report& report) {
     return std::atoi(Value(report, "result").c_str());
@@ -115,6 +138,15 @@ inline std::string OnMap(const char* step, const Report& report, float x, float 
     return Step(step, report.MapLeft + x / report.WorldWidth * (report.MapRight - report.MapLeft),
                 report.MapTop +
                     (1.0f - z / report.WorldDepth) * (report.MapBottom - report.MapTop));
+}
+
+// A step at the minimap point of the first marker of the objective with that
+// title ("" while it has none).
+inline std::string OnTaskMarker(const char* step, const Report& report, const std::string& name) {
+    for (const Objective& objective : Objectives(report))
+        if (objective.Name == name && objective.Sx >= 0)
+            return Step(step, float(objective.Sx), float(objective.Sy));
+    return {};
 }
 
 // A drag box around units on the screen (empty when one of them is off it).
@@ -316,6 +348,42 @@ inline bool Built(const Unit* unit) {
 inline std::string Shot(const std::string& name) {
     const char* folder = std::getenv("WALK_SHOTS");
     return folder ? "shot " + std::string(folder) + "/" + name + "\nwait 2\n" : std::string();
+}
+
+// What a walk saw at a look, on stderr while WALKTHROUGH_TRACE is set: one
+// line (game time, result, the player's units that take orders, the enemy's
+// that move, the selection, the last objective line, the note); with
+// WALKTHROUGH_TRACE=2 also every living unit, the messages, the talk and the
+// report's player, objective, box, menu and minimap lines.
+inline void Trace(const Report& r, const std::string& note = {}) {
+    const char* trace = std::getenv("WALKTHROUGH_TRACE");
+    if (!trace)
+        return;
+    int own = 0, enemy = 0;
+    for (const Unit& u : r.Units) {
+        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
+        enemy += u.Player == 1 && u.Health > 0 && u.Movable() ? 1 : 0;
+    }
+    const std::vector<std::string> objectives = ObjectiveLines(r);
+    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d sel[%s] %s | %s | %s\n", GameSeconds(r),
+                 Result(r), own, enemy, Value(r, "selected").c_str(), Value(r, "state").c_str(),
+                 objectives.empty() ? "" : objectives.back().c_str(), note.c_str());
+    if (trace[0] != '2')
+        return;
+    for (const Unit& u : r.Units)
+        if (u.Health > 0)
+            std::fprintf(stderr, "  %d %s p%d (%.0f,%.0f) h%.0f %s s(%d,%d) k%d o%d t%d%s\n", u.Id,
+                         u.Type.c_str(), u.Player, u.X, u.Z, u.Health, u.State.c_str(), u.Sx, u.Sy,
+                         u.Kind, u.Owner, u.Target, r.Selected.count(u.Id) ? " sel" : "");
+    for (const std::string& line : Said(r, "message"))
+        std::fprintf(stderr, "  message %s\n", line.c_str());
+    for (const std::string& line : Said(r, "talk"))
+        std::fprintf(stderr, "  talk %s\n", line.c_str());
+    std::istringstream lines(r.Text);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* head : {"player ", "objective", "box", "menu", "minimap"})
+            if (line.rfind(head, 0) == 0)
+                std::fprintf(stderr, "  %s\n", line.c_str());
 }
 
 // The boxes that wait for the player answered, the in-game menu kept shut.

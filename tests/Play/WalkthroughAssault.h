@@ -19,30 +19,6 @@
 
 namespace Walk {
 
-// One line a look on stderr with WALKTHROUGH_TRACE set (every unit with "2").
-inline void Trace(const Report& report) {
-    const char* trace = std::getenv("WALKTHROUGH_TRACE");
-    if (!trace)
-        return;
-    std::fprintf(stderr, "--- t=%.0f result=%d %s\n", GameSeconds(report), Result(report),
-                 Value(report, "state").c_str());
-    for (const Unit& unit : report.Units)
-        if (unit.Health > 0 && (unit.Player == 0 || trace[0] == '2'))
-            std::fprintf(stderr, "  %d %s p%d (%.0f,%.0f) h%.0f %s s(%d,%d) k%d o%d t%d\n", unit.Id,
-                         unit.Type.c_str(), unit.Player, unit.X, unit.Z, unit.Health,
-                         unit.State.c_str(), unit.Sx, unit.Sy, unit.Kind, unit.Owner, unit.Target);
-    for (const std::string& line : Said(report, "message"))
-        std::fprintf(stderr, "  message %s\n", line.c_str());
-    for (const std::string& line : Said(report, "talk"))
-        std::fprintf(stderr, "  talk %s\n", line.c_str());
-    std::istringstream lines(report.Text);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("objective", 0) == 0 || line.rfind("box", 0) == 0 ||
-            line.rfind("menu", 0) == 0 || line.rfind("selected", 0) == 0)
-            std::fprintf(stderr, "  %s\n", line.c_str());
-}
-
 // Boxes that wait for the player are answered, the in-game menu closed.
 inline std::string Answer(const Report& report) {
     std::string steps;

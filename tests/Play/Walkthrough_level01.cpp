@@ -1,12 +1,16 @@
 // Mission 01, the tutorial, played in the real program as a player plays it:
-// the hero selected, the squad framed, the hero's squad walked to the bunker
-// the story marks, everybody to the base, the bunker at the gate taken and
-// garrisoned, the assault held off and the escape to the gathering point
-// (Won); and the hero's squad sent alone against the Chinese who hold the
-// other bunker at the gate, until it falls (Lost).
+// Ivan clicked, the squad framed and sent into the bunker the story marks,
+// the hero's squad into the other marked bunker, everybody to the base, the
+// bunker at the gate taken and garrisoned, the assault held off and the
+// escape to the gathering point (Won); the same mission played only from
+// what the screen shows, the base first as the talk asks (FollowsTheStory);
+// and the hero's squad sent alone against the Chinese who hold the other
+// bunker at the gate, until it falls (Lost).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,15 +53,6 @@ const Unit* Nearest(const Report& report, const std::string& type, float x, floa
         }
     }
     return best;
-}
-
-// The screen point of an objective's minimap marker.
-std::string OnMarker(const char* step, const Report& report, const std::string& name) {
-    const std::vector<Objective> objectives = Objectives(report);
-    const Objective* task = Task(objectives, name);
-    if (!task || task->Sx < 0)
-        return {};
-    return Step(step, float(task->Sx), float(task->Sy));
 }
 
 // The screens that wait for the player: the in-game menu and a message box.
@@ -115,6 +110,78 @@ std::string Beside(const Unit& unit) {
     return Step("rclick", x, float(unit.Sy) + 40.0f);
 }
 
+// The bunker nearest a world point (within a few cells), or null.
+const Unit* BunkerNear(const Report& report, float x, float z, float within = 1500.0f) {
+    const Unit* best = nullptr;
+    for (const Unit& unit : report.Units)
+        if (unit.Kind == 4 && std::hypot(unit.X - x, unit.Z - z) < within &&
+            (!best || std::hypot(unit.X - x, unit.Z - z) < std::hypot(best->X - x, best->Z - z)))
+            best = &unit;
+    return best;
+}
+
+// Sends the units into the bunker as a player does: with the bunker and the
+// units on the screen, a right click on the bunker (the order walks them
+// there); else from afar the units framed and sent towards it with a right
+// click on the minimap (under the fog of war a click finds no bunker), near
+// it the camera brought over the bunker. Empty while they walk.
+std::string IntoBunker(const Report& report, const Unit& bunker,
+                       const std::vector<const Unit*>& units) {
+    // Those already inside stand on its places, off the screen.
+    std::vector<const Unit*> outside;
+    for (const Unit* unit : units)
+        if (unit->OnScreen() || std::hypot(unit->X - bunker.X, unit->Z - bunker.Z) > 700.0f)
+            outside.push_back(unit);
+    if (outside.empty())
+        return {};
+    for (const Unit* unit : outside)
+        if (unit->State != "Idle")
+            return {};
+    const Unit& lead = *outside.front();
+    const std::string frame = Frame(outside);
+    if (!frame.empty() && bunker.OnScreen() && InPlayArea(float(bunker.Sx), float(bunker.Sy))) {
+        // The first arrival takes the neutral bunker over; once it is the
+        // player's, a second order sends them in (a move between the two:
+        // the same order again would be taken for a double click).
+        const std::string enter = Step("rclick", float(bunker.Sx), float(bunker.Sy));
+        if (bunker.Player != 0)
+            return ClearSelection + frame + "wait 2\n" + enter;
+        return ClearSelection + frame + "wait 2\n" + Beside(lead) + "wait 1\n" + enter;
+    }
+    const float d = std::hypot(lead.X - bunker.X, lead.Z - bunker.Z);
+    if (d <= 1300.0f)
+        return OnMap("click", report, bunker.X, bunker.Z) + "wait 2\n";
+    if (frame.empty())
+        return OnMap("click", report, lead.X, lead.Z) + "wait 2\n";
+    // Short of the bunker on their side: standing on it, they would take the
+    // click meant for it.
+    return ClearSelection + frame + "wait 2\n" +
+           OnMap("rclick", report, bunker.X + (lead.X - bunker.X) * 900.0f / d,
+                 bunker.Z + (lead.Z - bunker.Z) * 900.0f / d);
+}
+
+// A click on the unit's body (the report's point is at its feet).
+std::string ClickOn(const Unit& unit) {
+    return Step("click", float(unit.Sx), float(unit.Sy) - 10.0f) + "wait 2\n";
+}
+
+const Unit* Hero(const Report& report) {
+    for (const Unit& unit : report.Units)
+        if (unit.Type == "RussianIvan" && unit.Health > 0)
+            return &unit;
+    return nullptr;
+}
+
+// Clicks the hero where he stands, or looks at him first.
+std::string SelectHero(const Report& report) {
+    const Unit* hero = Hero(report);
+    if (!hero)
+        return {};
+    if (!hero->OnScreen() || !InPlayArea(float(hero->Sx), float(hero->Sy)))
+        return OnMap("click", report, hero->X, hero->Z) + "wait 2\n";
+    return ClearSelection + ClickOn(*hero);
+}
+
 struct Player01 {
     Squads Start;
     std::vector<int> Garrison; // the two who garrison the bunker at the gate
@@ -122,10 +189,7 @@ struct Player01 {
     // The bunker at the gate that the base's squads garrison (the other
     // one the Chinese hold from the start).
     static const Unit* GateBunker(const Report& report) {
-        for (const Unit& unit : report.Units)
-            if (unit.Kind == 4 && std::hypot(unit.X - 56461.0f, unit.Z - 16698.0f) < 100.0f)
-                return &unit;
-        return nullptr;
+        return BunkerNear(report, 56461.0f, 16698.0f, 100.0f);
     }
 
     std::string Garrisoning(const Report& report) {
@@ -138,63 +202,48 @@ struct Player01 {
                 if (unit->Kind == 1 && Garrison.size() < 2)
                     Garrison.push_back(unit->Id);
         }
-        if (!bunker->OnScreen())
-            return OnMap("click", report, bunker->X, bunker->Z) + "wait 2\n";
-        std::vector<const Unit*> outside;
-        for (const Unit* unit : Living(report, Garrison))
-            if (unit->OnScreen())
-                outside.push_back(unit);
-        const std::string frame = Frame(outside);
-        if (outside.empty() || frame.empty())
-            return {};
-        // Under the fog of war a click finds no bunker: first near enough to
-        // see it, a little more than half the way there.
-        const Unit& lead = *outside.front();
-        if (std::hypot(lead.X - bunker->X, lead.Z - bunker->Z) > 1300.0f) {
-            if (lead.State != "Idle")
-                return {};
-            return ClearSelection + frame + "wait 2\n" +
-                   Step("rclick", float(lead.Sx) + 0.6f * float(bunker->Sx - lead.Sx),
-                        float(lead.Sy) + 0.6f * float(bunker->Sy - lead.Sy));
-        }
-        for (const Unit* unit : outside)
-            if (unit->State != "Idle")
-                return {};
-        // The first arrival takes the neutral bunker over; once it is the
-        // player's, a second order sends them in (a move between the two:
-        // the same order again would be taken for a double click).
-        const std::string enter = Step("rclick", float(bunker->Sx), float(bunker->Sy));
-        if (bunker->Player != 0)
-            return ClearSelection + frame + "wait 2\n" + enter;
-        return ClearSelection + frame + "wait 2\n" + Beside(lead) + "wait 1\n" + enter;
+        return IntoBunker(report, *bunker, Living(report, Garrison));
+    }
+
+    // The bunker at the marker of that task.
+    static const Unit* MarkedBunker(const Report& report, const std::string& name) {
+        const std::vector<Objective> objectives = Objectives(report);
+        const Objective* task = Task(objectives, name);
+        if (!task || task->Sx < 0)
+            return nullptr;
+        const auto [x, z] = FromMap(report, float(task->Sx), float(task->Sy));
+        return BunkerNear(report, x, z);
     }
 
     std::string Answer(const Report& report) {
         std::string steps = Screens(report);
         if (Pending(report, "Выбрать Ивана"))
-            return steps + "key ctrl+a\nwait 2\n";
+            return steps + SelectHero(report);
         if (Pending(report, "Выбрать отряд"))
             return steps + SelectOrLook(report, Living(report, Start.Framed));
+        // The order asked for is the one into the bunker the next task marks.
+        if (Pending(report, "Занять бункер")) {
+            const Unit* bunker = MarkedBunker(report, "Занять бункер");
+            return steps +
+                   (bunker ? IntoBunker(report, *bunker, Living(report, Start.Framed)) : "");
+        }
         if (Pending(report, "Отдать приказ"))
-            return steps + "key ctrl+a\nwait 2\n";
+            return steps;
         if (Pending(report, "Посадить солдат в бункер")) {
-            const std::vector<const Unit*> hero = Living(report, Start.Hero);
-            const std::string frame = Frame(hero);
-            if (frame.empty())
-                return steps + SelectOrLook(report, hero);
-            return steps + ClearSelection + frame + "wait 2\n" +
-                   OnMarker("rclick", report, "Посадить солдат в бункер");
+            const Unit* bunker = MarkedBunker(report, "Посадить солдат в бункер");
+            return steps + (bunker ? IntoBunker(report, *bunker, Living(report, Start.Hero)) : "");
         }
         if (!Done(report, "Дойти до базы")) {
             if (!Done(report, "Посадить солдат в бункер"))
                 return steps;
-            return steps + "key ctrl+a\nwait 2\n" + OnMap("rclick", report, 50700, 36000);
+            return steps + "key ctrl+a\nwait 2\n" +
+                   OnTaskMarker("rclick", report, "Добраться до базы");
         }
         if (Pending(report, "Занять бункеры у ворот"))
             return steps + Garrisoning(report);
         if (Pending(report, "Уйти к точке сбора"))
             return steps + "key ctrl+a\nwait 2\n" +
-                   OnMarker("rclick", report, "Уйти к точке сбора");
+                   OnTaskMarker("rclick", report, "Уйти к точке сбора");
         return steps;
     }
 };
@@ -222,9 +271,9 @@ TEST(level01, Won) {
         "Задача выполнена: Выбрать отряд",
         "Новая задача: Отдать приказ",
         "Новая задача: Занять бункер",
-        "Задача выполнена: Занять бункер",
         "Задача выполнена: Отдать приказ",
         "Новая задача: Посадить солдат в бункер",
+        "Задача выполнена: Занять бункер",
         "Новая задача: Добраться до базы",
         "Задача выполнена: Посадить солдат в бункер",
         "Задача выполнена: Дойти до базы",
@@ -249,6 +298,146 @@ TEST(level01, Won) {
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }
 
+// The player who knows only what the screen shows him: the tasks' names and
+// their markers on the minimap, the units he sees (the hero by his model, the
+// squad the story makes blink), the bunkers there. He does the tasks in the
+// order they were given; the base first once it is marked, as the talk asks,
+// and back for what the base left undone.
+struct Follower {
+    std::vector<int> Framed;                   // the squad he framed when asked
+    std::map<int, std::vector<int>> Garrisons; // by bunker
+    bool BaseTried = false;
+
+    static bool Given(const Report& report, const std::string& name) {
+        const std::vector<Objective> objectives = Objectives(report);
+        return Task(objectives, name) != nullptr;
+    }
+
+    // The infantry he commands that stands outside the bunkers, nearest a
+    // point first, at most count of them.
+    static std::vector<const Unit*> Soldiers(const Report& report, float x, float z,
+                                             std::size_t count, const std::vector<int>& besides) {
+        std::vector<const Unit*> soldiers;
+        for (const Unit* unit : OwnUnits(report, x, z))
+            if (unit->Type == "RussianInfantry" &&
+                std::find(besides.begin(), besides.end(), unit->Id) == besides.end() &&
+                soldiers.size() < count)
+                soldiers.push_back(unit);
+        return soldiers;
+    }
+
+    // Everyone he commands to a task's marker.
+    static std::string AllTo(const Report& report, const std::string& name) {
+        const std::string to = OnTaskMarker("rclick", report, name);
+        return to.empty() ? std::string() : "key ctrl+a\nwait 2\n" + to;
+    }
+
+    // Everyone to the base's marker, until they stand still there or short
+    // of it and nothing happens: the base then waits for what was left.
+    std::string ToBase(const Report& report) {
+        bool still = true;
+        for (const Unit* unit : OwnUnits(report, 0, 0))
+            still &= unit->State == "Idle";
+        Still = still ? Still + 1 : 0;
+        if (Still >= 2)
+            BaseTried = true;
+        return AllTo(report, "Добраться до базы");
+    }
+    int Still = 0; // looks in a row with everyone standing
+
+    std::string Answer(const Report& report) {
+        std::string steps = Screens(report);
+        if (Pending(report, "Выбрать Ивана"))
+            return steps + SelectHero(report);
+        if (Pending(report, "Выбрать отряд")) {
+            std::vector<const Unit*> blinking;
+            for (const Unit& unit : report.Units)
+                if (report.Blinking.count(unit.Id) && unit.Health > 0)
+                    blinking.push_back(&unit);
+            Framed.clear();
+            for (const Unit* unit : blinking)
+                Framed.push_back(unit->Id);
+            return steps + SelectOrLook(report, blinking);
+        }
+        if (Pending(report, "Занять бункер")) {
+            const Unit* bunker = Player01::MarkedBunker(report, "Занять бункер");
+            return steps + (bunker ? IntoBunker(report, *bunker, Living(report, Framed)) : "");
+        }
+        if (Pending(report, "Отдать приказ")) {
+            const std::vector<const Unit*> squad = Living(report, Framed);
+            if (squad.empty() || !squad.front()->OnScreen() || squad.front()->State != "Idle")
+                return steps;
+            return steps + Beside(*squad.front());
+        }
+        const bool toBase = Pending(report, "Добраться до базы") ||
+                            (Given(report, "Добраться до базы") && !Done(report, "Дойти до базы"));
+        if (toBase && !BaseTried)
+            return steps + ToBase(report);
+        if (Pending(report, "Посадить солдат в бункер")) {
+            const Unit* bunker = Player01::MarkedBunker(report, "Посадить солдат в бункер");
+            if (!bunker)
+                return steps;
+            std::vector<int>& garrison = Garrisons[bunker->Id];
+            if (Living(report, garrison).empty()) {
+                garrison.clear();
+                for (const Unit* unit : Soldiers(report, bunker->X, bunker->Z, 2, Framed))
+                    garrison.push_back(unit->Id);
+            }
+            return steps + IntoBunker(report, *bunker, Living(report, garrison));
+        }
+        if (toBase)
+            return steps + AllTo(report, "Добраться до базы");
+        if (Pending(report, "Занять бункеры у ворот")) {
+            const std::vector<Objective> objectives = Objectives(report);
+            const Objective* task = Task(objectives, "Занять бункеры у ворот");
+            for (const auto& [sx, sy] : Markers(report, task->Index)) {
+                const auto [x, z] = FromMap(report, float(sx), float(sy));
+                const Unit* bunker = BunkerNear(report, x, z);
+                // One the Chinese hold is theirs to lose, not his to enter.
+                if (!bunker || bunker->Player == 1)
+                    continue;
+                std::vector<int>& garrison = Garrisons[bunker->Id];
+                if (garrison.empty())
+                    for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z, 6000))
+                        if (unit->Kind == 1 && garrison.size() < 2)
+                            garrison.push_back(unit->Id);
+                if (!bunker->OnScreen() || !Living(report, garrison).empty())
+                    return steps + IntoBunker(report, *bunker, Living(report, garrison));
+            }
+            return steps;
+        }
+        if (Pending(report, "Уйти к точке сбора"))
+            return steps + AllTo(report, "Уйти к точке сбора");
+        return steps;
+    }
+};
+
+// The story followed from the screen alone wins: the tasks are done as their
+// words ask (a click on Ivan, a frame, an order, the marked bunkers), and an
+// order into a marked bunker after the trip to the base is carried out.
+TEST(level01, FollowsTheStory) {
+    WALK_NEEDS_DISPLAY();
+    TempFolder folder;
+    Walkthrough walk(folder.Path, "level01", 4, 10, 9);
+    ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
+    Follower player;
+    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
+                                      [&](const Report& r) {
+                                          const std::string steps = player.Answer(r);
+                                          Trace(r, steps);
+                                          return steps;
+                                      },
+                                      1500);
+    ASSERT_TRUE(ended) << walk.Now.Text << walk.Recent() << walk.Game.Logs();
+    EXPECT_EQ(Result(walk.Now), 1) << walk.Now.Text;
+    walk.Play(Shot("level01-story"), 2);
+    // Every task of the tutorial was done, each by what its text asks.
+    for (const char* task : {"Выбрать Ивана", "Выбрать отряд", "Отдать приказ", "Занять бункер",
+                             "Посадить солдат в бункер", "Дойти до базы"})
+        EXPECT_TRUE(Done(walk.Now, task)) << task << "\n" << walk.Now.Text;
+    EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
+}
+
 // Defeat: the hero's squad, sent alone against the Chinese garrison at the
 // base's gate before the base is reached, falls, and with it the match.
 TEST(level01, Lost) {
@@ -261,7 +450,7 @@ TEST(level01, Lost) {
     const auto answer = [&](const Report& report) {
         std::string steps = Screens(report);
         if (Pending(report, "Выбрать Ивана"))
-            return steps + "key ctrl+a\nwait 2\n";
+            return steps + SelectHero(report);
         const std::vector<const Unit*> hero = Living(report, start.Hero);
         bool resting = false, near = false;
         for (const Unit* unit : hero) {

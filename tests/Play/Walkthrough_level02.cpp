@@ -115,27 +115,6 @@ constexpr float VillageX = 36000, VillageZ = 47000, RoundX = 25000, RoundZ = 350
 constexpr float WaitX = 21000, WaitZ = 21500, GatherX = 10917, GatherZ = 1920;
 constexpr float ParkX = 9000, ParkZ = 40000;
 
-// Progress lines on the error stream while WALKTHROUGH_TRACE is set.
-void Trace(const Report& r, const std::string& note) {
-    if (!std::getenv("WALKTHROUGH_TRACE"))
-        return;
-    int own = 0, enemy = 0;
-    for (const Unit& u : r.Units) {
-        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
-        enemy += u.Player == 1 && u.Health > 0 && u.Movable() ? 1 : 0;
-    }
-    const std::vector<std::string> lines = ObjectiveLines(r);
-    std::fprintf(stderr, "t=%.0f own=%d enemy=%d lines=%zu %s | %s | %s | sel %s\n", GameSeconds(r),
-                 own, enemy, lines.size(), lines.empty() ? "" : lines.back().c_str(), note.c_str(),
-                 Value(r, "player 0").c_str(), Value(r, "selected").c_str());
-    if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
-        for (const Unit& u : r.Units)
-            if (u.Health > 0 && (u.Player == 0 || (u.Player == 1 && u.Movable())))
-                std::fprintf(stderr, "   %d %s p%d k%d (%.0f %.0f) %.0f %s t%d s(%d %d)\n", u.Id,
-                             u.Type.c_str(), u.Player, u.Kind, u.X, u.Z, u.Health, u.State.c_str(),
-                             u.Target, u.Sx, u.Sy);
-}
-
 // The middle of the player's units that take orders, and how many there are.
 std::size_t Middle(const Report& r, float& x, float& z) {
     std::vector<const Unit*> units;

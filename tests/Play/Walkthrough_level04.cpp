@@ -10,30 +10,6 @@ namespace {
 
 using namespace Walk;
 
-// One line a look on stderr with WALKTHROUGH_TRACE set: where the player's units
-// stand and what the story said, for writing and mending the driver.
-void Trace(const Report& report) {
-    if (!std::getenv("WALKTHROUGH_TRACE"))
-        return;
-    std::fprintf(stderr, "--- t=%.0f result=%d\n", GameSeconds(report), Result(report));
-    for (const Unit& unit : report.Units)
-        if (unit.Health > 0 && (unit.Player == 0 || std::getenv("WALKTHROUGH_TRACE")[0] == '2'))
-            std::fprintf(stderr, "  %d %s p%d (%.0f,%.0f) h%.0f %s s(%d,%d) k%d o%d t%d\n", unit.Id,
-                         unit.Type.c_str(), unit.Player, unit.X, unit.Z, unit.Health,
-                         unit.State.c_str(), unit.Sx, unit.Sy, unit.Kind, unit.Owner, unit.Target);
-    for (const std::string& line : Said(report, "message"))
-        std::fprintf(stderr, "  message %s\n", line.c_str());
-    for (const std::string& line : Said(report, "talk"))
-        std::fprintf(stderr, "  talk %s\n", line.c_str());
-    std::istringstream lines(report.Text);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("objective", 0) == 0 || line.rfind("box", 0) == 0 ||
-            line.rfind("menu", 0) == 0 || line.rfind("selected", 0) == 0 ||
-            line.rfind("minimap", 0) == 0)
-            std::fprintf(stderr, "  %s\n", line.c_str());
-}
-
 // Boxes that wait for the player are answered, the in-game menu closed.
 std::string Answer(const Report& report) {
     std::string steps;
@@ -59,7 +35,6 @@ struct Area {
     }
 };
 constexpr Area Village{27248, 67275, 32248, 72275}; // the civilians' trigger
-constexpr Area Refuge{15500, 55500, 20500, 60500};  // where they are saved, by the base
 
 std::vector<const Unit*> OfType(const Report& report, const std::string& type) {
     std::vector<const Unit*> units;
@@ -112,8 +87,10 @@ TEST(level04, Won) {
     Trace(walk.Now);
     const std::string frame = Frame(OfType(walk.Now, "RussianCivil"));
     ASSERT_FALSE(frame.empty()) << walk.Now.Text;
-    ASSERT_TRUE(
-        walk.Play(frame + "wait 2\n" + OnMap("rclick", walk.Now, Refuge.Cx(), Refuge.Cz())));
+    // Home is where the task's marker now points.
+    const std::string home = OnTaskMarker("rclick", walk.Now, "Спасти жителей");
+    ASSERT_FALSE(home.empty()) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play(frame + "wait 2\n" + home));
     Trace(walk.Now);
     ASSERT_TRUE(
         walk.PlayUntil([](const Report& report) { return Result(report) != 0; }, Answer, 240))
@@ -132,7 +109,7 @@ TEST(level04, Won) {
                                             "Новая задача: Разрушить казармы",
                                             "Задача выполнена: Продержаться до поезда",
                                             "Новая задача: Спасти жителей",
-                                            "Задача выполнена: Продержаться до поезда",
+                                            "Задача выполнена: Спасти жителей",
                                         }));
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     EXPECT_NE(std::find(talk.begin(), talk.end(), "Поезд пришёл. Охраняйте его."), talk.end());

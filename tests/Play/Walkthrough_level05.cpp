@@ -15,31 +15,6 @@ namespace {
 
 using namespace Walk;
 
-// Progress lines on the error stream while WALKTHROUGH_TRACE is set: what
-// the driver saw and did at each look.
-void Trace(const Report& r, const std::string& note) {
-    if (!std::getenv("WALKTHROUGH_TRACE"))
-        return;
-    int own = 0, enemy = 0;
-    for (const Unit& u : r.Units) {
-        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
-        enemy += u.Player == 1 && u.Health > 0 ? 1 : 0;
-    }
-    float ivan = 0;
-    for (const Unit& u : r.Units)
-        if (u.Type == "RussianIvan")
-            ivan = u.Health;
-    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d ivan=%.0f map=%.0f sel=%zu | %s\n",
-                 GameSeconds(r), Result(r), own, enemy, ivan, r.MapRight, r.Selected.size(),
-                 note.c_str());
-    if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
-        for (const Unit& u : r.Units)
-            if (u.Health > 0 && u.Kind != 3 && (u.Player == 0 || u.OnScreen()))
-                std::fprintf(stderr, "   %d %s p%d o%d (%.0f %.0f) %.0f %s t%d s(%d %d)\n", u.Id,
-                             u.Type.c_str(), u.Player, u.Owner, u.X, u.Z, u.Health, u.State.c_str(),
-                             u.Target, u.Sx, u.Sy);
-}
-
 // The player's force: its units that take orders (the villagers aside), and
 // the middle of its largest crowd.
 struct Force {

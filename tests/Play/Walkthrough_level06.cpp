@@ -14,29 +14,6 @@ namespace {
 
 using namespace Walk;
 
-// Progress lines on the error stream while WALKTHROUGH_TRACE is set: what
-// the driver saw and did at each look.
-void Trace(const Report& r, const std::string& note) {
-    if (!std::getenv("WALKTHROUGH_TRACE"))
-        return;
-    int own = 0, enemy = 0;
-    for (const Unit& u : r.Units) {
-        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
-        enemy += u.Player == 1 && u.Health > 0 ? 1 : 0;
-    }
-    bool ivan = false;
-    for (const Unit& u : r.Units)
-        ivan = ivan || (u.Type == "RussianIvan" && u.Health > 0);
-    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d selected=%zu ivan=%d | %s\n",
-                 GameSeconds(r), Result(r), own, enemy, r.Selected.size(), int(ivan), note.c_str());
-    if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
-        for (const Unit& u : r.Units)
-            if (u.Health > 0 && u.Type != "RussianCivil" && u.Kind != 3)
-                std::fprintf(stderr, "   %d %s p%d o%d (%.0f %.0f) %.0f %s t%d %s\n", u.Id,
-                             u.Type.c_str(), u.Player, u.Owner, u.X, u.Z, u.Health, u.State.c_str(),
-                             u.Target, r.Selected.count(u.Id) ? "sel" : "");
-}
-
 // The player's force: its units that take orders (the villagers aside), and
 // the middle of its largest crowd.
 struct Force {

@@ -29,19 +29,6 @@ namespace {
 
 using namespace Walk;
 
-// Progress lines on the error stream while WALKTHROUGH_TRACE is set.
-void Trace(const Report& r, const std::string& note) {
-    if (!std::getenv("WALKTHROUGH_TRACE"))
-        return;
-    int own = 0, enemy = 0;
-    for (const Unit& u : r.Units) {
-        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
-        enemy += u.Player == 1 && u.Health > 0 ? 1 : 0;
-    }
-    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d selected=%zu | %s\n", GameSeconds(r),
-                 Result(r), own, enemy, r.Selected.size(), note.c_str());
-}
-
 const Unit* Alive(const Report& r, const std::string& type) {
     for (const Unit& u : r.Units)
         if (u.Type == type && u.Health > 0)

@@ -21,25 +21,6 @@ namespace {
 
 using namespace Walk;
 
-// Progress lines on the error stream while WALKTHROUGH_TRACE is set.
-void Trace(const Report& r, const std::string& note) {
-    if (!std::getenv("WALKTHROUGH_TRACE"))
-        return;
-    int own = 0, enemy = 0;
-    for (const Unit& u : r.Units) {
-        own += u.Commanded(0) && u.Health > 0 ? 1 : 0;
-        enemy += u.Player == 1 && u.Health > 0 ? 1 : 0;
-    }
-    std::fprintf(stderr, "t=%.0f result=%d own=%d enemy=%d selected=%zu | %s\n", GameSeconds(r),
-                 Result(r), own, enemy, r.Selected.size(), note.c_str());
-    if (std::string(std::getenv("WALKTHROUGH_TRACE")) == "2")
-        for (const Unit& u : r.Units)
-            if (u.Health > 0 && (u.Player == 0 || u.Kind == 4))
-                std::fprintf(stderr, "   %d %s p%d o%d (%.0f %.0f) %.0f %s t%d s(%d %d)\n", u.Id,
-                             u.Type.c_str(), u.Player, u.Owner, u.X, u.Z, u.Health, u.State.c_str(),
-                             u.Target, u.Sx, u.Sy);
-}
-
 // Where the player builds and where the force gathers.
 constexpr float CentreX = 8000, CentreZ = 8000;
 

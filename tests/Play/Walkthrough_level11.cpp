@@ -2,7 +2,9 @@
 // sent apart, out of every fight; the rest of the force (group 1) and the
 // column from the north (group 2) walk past the Chinese command post into the
 // field east of the general's camp, then on to the patrol of the general's
-// plane, which they shoot down as it flies over. Lost: the player sends Ivan
+// plane, which they shoot down as it flies over. Where the force breaks the
+// road block on its way, the story also names the depots to take; the force
+// leaves them, since the plane's fall wins either way. Lost: the player sends Ivan
 // alone against the two turtles that hold the road east of
 // the general's command post; the hero falls there, the story says so and
 // the match is lost.
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +109,19 @@ std::string GoTo(const Report& report, const Force& force, char key, Spot to) {
 }
 
 const std::string TaskPost = "Захватить командный пункт";
+// Said when the force has broken the road block south of the start.
+const std::string DepotsLine = "Блокпост пал. Дорога на юг открыта.";
+
+// The lines of a story that are among the wanted ones, in the story's order.
+std::vector<std::string> Only(const std::vector<std::string>& lines,
+                              const std::vector<std::string>& wanted) {
+    std::vector<std::string> found;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
+                 [&](const std::string& line) {
+                     return std::find(wanted.begin(), wanted.end(), line) != wanted.end();
+                 });
+    return found;
+}
 
 TEST(level11, Won) {
     WALK_NEEDS_DISPLAY();
@@ -188,17 +204,37 @@ TEST(level11, Won) {
     EXPECT_TRUE(Alive(walk.Now, ivan));
     // The tasks of the start, the command post the story names on the road,
     // the breach it marks done and the general to catch once his men are
-    // seen to run; the plane's fall wins without marking a task done.
-    EXPECT_EQ(ObjectiveLines(walk.Now),
-              (std::vector<std::string>{
-                  "Новая задача: Уничтожить транспорт генерала", "Новая задача: Прорвать заслон",
-                  "Новая задача: Дойти до базы", "Новая задача: " + TaskPost,
-                  "Задача выполнена: Прорвать заслон", "Новая задача: Перехватить генерала"}));
-    EXPECT_EQ(Said(walk.Now, "talk"),
-              (std::vector<std::string>{
-                  "Генерал Веск где-то рядом. Найдите его.", "Командный пункт китайцев рядом.",
-                  "Заслон у дороги разбит.", "Веск уходит! За ним!",
-                  "Бурин: танки Веска на дороге.", "К нам присоединилась БМП."}));
+    // seen to run; the plane's fall wins without marking a task done. Where
+    // the force breaks the road block on its way, the story also names the
+    // depots to take, on its own timers beside the general's chase.
+    const std::vector<std::string> talk = Said(walk.Now, "talk");
+    const bool depots = std::find(talk.begin(), talk.end(), DepotsLine) != talk.end();
+    const std::vector<std::string> chaseTasks = {"Новая задача: Уничтожить транспорт генерала",
+                                                 "Новая задача: Прорвать заслон",
+                                                 "Новая задача: Дойти до базы",
+                                                 "Новая задача: " + TaskPost,
+                                                 "Задача выполнена: Прорвать заслон",
+                                                 "Новая задача: Перехватить генерала"};
+    const std::vector<std::string> depotTasks = {"Новая задача: Захватить склады"};
+    const std::vector<std::string> tasks = ObjectiveLines(walk.Now);
+    EXPECT_EQ(Only(tasks, chaseTasks), chaseTasks);
+    EXPECT_EQ(Only(tasks, depotTasks), depots ? depotTasks : std::vector<std::string>{});
+    EXPECT_EQ(tasks.size(), chaseTasks.size() + (depots ? depotTasks.size() : 0u))
+        << testing::PrintToString(tasks);
+    // What is said, each branch in its order; the carrier the mission sends
+    // once the force has lost its riflemen may join at any time.
+    const std::vector<std::string> chaseTalk = {
+        "Генерал Веск где-то рядом. Найдите его.", "Командный пункт китайцев рядом.",
+        "Заслон у дороги разбит.", "Веск уходит! За ним!", "Бурин: танки Веска на дороге."};
+    const std::vector<std::string> depotTalk = {
+        DepotsLine, "Разведка отметила китайские склады на западе. Захватите их.",
+        "Трофейная техника ждёт на складах."};
+    const std::vector<std::string> reinforcement = {"К нам присоединилась БМП."};
+    EXPECT_EQ(Only(talk, chaseTalk), chaseTalk);
+    EXPECT_EQ(Only(talk, depotTalk), depots ? depotTalk : std::vector<std::string>{});
+    EXPECT_EQ(talk.size(), chaseTalk.size() + (depots ? depotTalk.size() : 0u) +
+                               Only(talk, reinforcement).size())
+        << testing::PrintToString(talk);
     EXPECT_NE(Decided(walk.Game).find(
                   "Match decided on level11: player 0 wins, through dead group <DG_plane> (6)"),
               std::string::npos)
