@@ -348,7 +348,7 @@ int RunHostUntilSignalled(const std::filesystem::path& folder, int signal,
     for (;;) {
         std::ifstream in(out);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
-        if (text.find("Switching Render Target") != std::string::npos || since() > 10)
+        if (text.find("Switching Render Target") != std::string::npos || since() > 120)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -356,7 +356,7 @@ int RunHostUntilSignalled(const std::filesystem::path& folder, int signal,
     kill(pid, signal);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (since() > 30) {
+        if (since() > 240) { // a hang guard: the end is awaited as long as a busy machine needs
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -1;

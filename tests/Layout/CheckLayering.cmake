@@ -6,7 +6,10 @@
 #    OpenAL, libav, FreeType, fontconfig, GTK, ENet);
 #  - the game's areas stand in floors, and an include reaching a higher floor
 #    is counted unless GAME_UPWARD_EXCEPTIONS names it: the count may never
-#    rise above GAME_UPWARD_LIMIT.
+#    rise above GAME_UPWARD_LIMIT;
+#  - the simulation (Logic, Units, AI, Missions) including presentation
+#    headers (the camera, sound, overlays, input, the interface) is counted:
+#    the count may never rise above SIM_PRESENTATION_LIMIT.
 # Prints each violation as file:line and fails when there is one.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
@@ -88,10 +91,21 @@ function(game_upward_excepted from_rel to_rel out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+# What the match decides must not depend on what a player is shown or hears:
+# the simulation's includes of presentation headers are the reads and calls
+# still to be turned into match events it records and presentation consumes
+# (Logic/Core/BL_MatchEvents.h). Lower the
+# limit as they go; a change that adds one is turned back.
+set(SIM_FOLDERS "^(Logic|Units|AI|Missions)/")
+set(PRESENTATION_HEADERS "^(World/(Camera|Sound|Overlay|Input)|UI)/")
+set(SIM_PRESENTATION_LIMIT 59)
+
 set(PLATFORM_LIBRARIES "^(SDL|SDL2/|GL/|GLES|epoxy/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig/|gtk/|gdk/|glib|enet/|mpg123)")
 set(violations 0)
 set(upward 0)
 set(upward_list "")
+set(presentation 0)
+set(presentation_list "")
 
 foreach(layer Platform Engine Host Game)
   file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
@@ -127,6 +141,10 @@ foreach(layer Platform Engine Host Game)
         elseif(layer STREQUAL "Game" AND EXISTS ${ROOT}/Game/${target})
           set(allowed TRUE)
           file(RELATIVE_PATH game_rel ${ROOT}/Game ${file})
+          if(game_rel MATCHES "${SIM_FOLDERS}" AND target MATCHES "${PRESENTATION_HEADERS}")
+            math(EXPR presentation "${presentation} + 1")
+            list(APPEND presentation_list "${file_rel}:${number}: the simulation includes presentation: ${target}")
+          endif()
           game_floor(${game_rel} from)
           game_floor(${target} to)
           if(from LESS 0 OR to LESS 0)
@@ -161,6 +179,16 @@ if(upward GREATER GAME_UPWARD_LIMIT)
   math(EXPR violations "${violations} + 1")
 elseif(upward LESS GAME_UPWARD_LIMIT)
   message("game: ${upward} include(s) reach a higher floor: lower GAME_UPWARD_LIMIT to ${upward}")
+endif()
+
+if(presentation GREATER SIM_PRESENTATION_LIMIT)
+  foreach(line IN LISTS presentation_list)
+    message("${line}")
+  endforeach()
+  message("game: the simulation includes ${presentation} presentation header(s), more than the ${SIM_PRESENTATION_LIMIT} recorded")
+  math(EXPR violations "${violations} + 1")
+elseif(presentation LESS SIM_PRESENTATION_LIMIT)
+  message("game: the simulation includes ${presentation} presentation header(s): lower SIM_PRESENTATION_LIMIT to ${presentation}")
 endif()
 
 if(violations GREATER 0)

@@ -17,6 +17,7 @@
 #include "Editor/BL_Editor.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_CheckPointManager.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_Obstacles.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Map/BL_PathFinder.h"
@@ -81,6 +82,7 @@ inline void Rebuild() {
     g_pTerrainHeights = nullptr;
     BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
+    BLMatchEvents::Clear();
 }
 
 // The defines the game compiles its effects with at Init, for the settings

@@ -145,14 +145,25 @@ TEST_F(BrainAttackLevelTest, BothBrainsLaunchWithinTenMinutes) {
                     return true;
         return false;
     };
+    // What the log says since the brains were switched on.
+    const auto logSince = [this, &logBefore] {
+        const std::string after = MainLogText();
+        return after.rfind(logBefore, 0) == 0 ? after.substr(logBefore.size()) : after;
+    };
+    // A wave may set off a few frames after the plan turned to attack: both
+    // are awaited, within the ten minutes.
+    const auto bothBegun = [&logSince] {
+        const std::string log = logSince();
+        return log.find("begin attack! (player 0)") != std::string::npos &&
+               log.find("begin attack! (player 1)") != std::string::npos;
+    };
     bool fired[2] = {false, false};
-    for (int frame = 0; frame < TenMinutes && !(fired[0] && fired[1]); ++frame) {
+    for (int frame = 0; frame < TenMinutes && !(fired[0] && fired[1] && bothBegun()); ++frame) {
         StepFrame();
         for (int number : {0, 1})
             fired[number] = fired[number] || launched(*players[number]->m_pBrain);
     }
-    const std::string after = MainLogText();
-    const std::string log = after.rfind(logBefore, 0) == 0 ? after.substr(logBefore.size()) : after;
+    const std::string log = logSince();
     for (int number : {0, 1}) {
         EXPECT_TRUE(fired[number]) << "player " << number << " never launched an attack\n"
                                    << Strength();

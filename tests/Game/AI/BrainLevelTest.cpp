@@ -180,8 +180,9 @@ TEST_F(BrainLevelTest, ThePlayedLevelsFramesAnswerTheUnitsPathRequests) {
     ASSERT_NE(tank, nullptr);
     tank->SetPathRequested(true);
     g_pBLAI->RequestPath(D3DXVECTOR3(14500.0f, 600.0f, 14500.0f), tank);
-    // Frames, and a little time for a worker thread that does answer.
-    for (int frame = 0; frame < 30 && g_pBLAI->HasPathRequests(); ++frame) {
+    // Frames, and a little time for a worker thread that does answer (as
+    // long as a busy machine needs; the bound is a hang guard).
+    for (int frame = 0; frame < 6000 && g_pBLAI->HasPathRequests(); ++frame) {
         App.FrameMove();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,7 +1,8 @@
 // The brain's battle zones: pairs of fighting units gathered round their
 // enemies, a pair that shares a unit left out, zones dying five seconds after
-// their last fresh pair, the zone an ability would serve, its reapply time by
-// the number of enemies, and the mission switches of the ability rows.
+// their last fresh pair, the ground circle a zone holds, the zone an ability
+// would serve, its reapply time by the number of enemies, and the mission
+// switches of the ability rows.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -99,6 +100,33 @@ TEST_F(BrainZonesTest, TheReapplyTimeFollowsTheEnemiesCountedInThePreset) {
         Brain->SetZoneReapplyTime(zone);
         EXPECT_FLOAT_EQ(zone.m_spec_ability.fRemainToApply, c.wait) << c.enemies;
     }
+}
+
+// A zone reaches 4608 beyond its radius in every direction on the ground: a
+// circle, not a square; the height does not count; the first zone in list
+// order that holds the point is the one.
+TEST_F(BrainZonesTest, AZoneHoldsTheGroundCircleOfItsRadiusAnd4608) {
+    BLBrain::BattleZone first, second;
+    first.center = {10000.0f, 0.0f, 10000.0f};
+    first.fRadius = 1000.0f;
+    second.center = {20000.0f, 0.0f, 10000.0f};
+    second.fRadius = 1000.0f;
+    Brain->m_BattleZones = {first, second};
+    const BLBrain::BattleZone* zones[] = {&Brain->m_BattleZones.front(),
+                                          &Brain->m_BattleZones.back()};
+    const struct {
+        D3DXVECTOR3 at;
+        int zone; // -1 none
+    } cases[] = {
+        {{15608.0f, 0.0f, 10000.0f}, 0}, // on the edge, where both zones reach
+        {{16000.0f, 0.0f, 10000.0f}, 1},     {{10000.0f, 0.0f, 4391.0f}, -1},
+        {{13900.0f, 0.0f, 13900.0f}, 0},  // 5515 away on the diagonal
+        {{14500.0f, 0.0f, 14500.0f}, -1}, // 6364 away, though 4500 along each axis
+        {{10000.0f, 90000.0f, 10000.0f}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Brain->FindBattleZoneAt(c.at), c.zone < 0 ? nullptr : zones[c.zone])
+            << c.at.x << ", " << c.at.y << ", " << c.at.z;
 }
 
 TEST_F(BrainZonesTest, TheBusiestEligibleZoneIsServed) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -211,6 +212,38 @@ TEST(ContentEnvironmentCubeTest, TheTerrainsEnvironmentMapIsACube) {
     EXPECT_EQ(info.ResourceType, D3DRTYPE_CUBETEXTURE);
     EXPECT_EQ(info.Width, 16u);
     EXPECT_EQ(info.Format, D3DFMT_A8R8G8B8);
+}
+
+// Every level keeps its sun up for a mission's whole length (70 minutes at
+// most): the sky turns the sun by its speed every frame, and a sun that sets
+// leaves the ground near black while the player still plays.
+TEST(ContentLevelSunTest, TheSunStaysUpForSeventyMinutes) {
+    int levels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ContentTree::Media("Levels"))) {
+        const std::string file = entry.path().string() + "/Scene.xml";
+        if (!std::filesystem::exists(file))
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++levels;
+        const auto doc = ContentTree::Load(file);
+        ASSERT_NE(doc, nullptr);
+        TXMLNode* sky = doc->GetRoot("Scene") ? doc->GetRoot("Scene")->FindChild("Sky") : nullptr;
+        ASSERT_NE(sky, nullptr);
+        const D3DXVECTOR3 start = sky->GetChildVector3("SunRotation", 0.0f, 0.0f, 0.0f);
+        const float speed = sky->GetChildFloat("SunSpeed", 0.0f);
+        for (int second = 0; second <= 70 * 60; second += 10) {
+            // As the sky aims its light: the rotation's yaw, pitch and roll
+            // in degrees turn the up vector.
+            const float roll = start.z + speed * float(second);
+            D3DXMATRIX rotation;
+            D3DXMatrixRotationYawPitchRoll(&rotation, D3DXToRadian(start.y), D3DXToRadian(start.x),
+                                           D3DXToRadian(roll));
+            D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+            D3DXVec3TransformCoord(&up, &up, &rotation);
+            ASSERT_GT(up.y, std::sin(D3DXToRadian(30.0f))) << "at " << second << " s";
+        }
+    }
+    EXPECT_GE(levels, 15);
 }
 
 } // namespace

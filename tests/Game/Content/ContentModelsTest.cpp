@@ -5,6 +5,9 @@
 // sniper's aimed shot).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -103,6 +106,93 @@ TEST_F(ContentModelsTest, EveryCharacterHasAModelThatLoads) {
             set->Release();
         }
         controller->Release();
+        D3DXFrameDestroy(frames, &alloc);
+    }
+}
+
+struct Texel {
+    int r, g, b;
+};
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A texel of a 32 x 32 uncompressed DDS (blue, green, red, alpha).
+Texel TexelAt(const std::vector<unsigned char>& dds, int x, int y) {
+    const std::size_t at = 128 + (std::size_t(y) * 32 + std::size_t(x)) * 4;
+    return {dds[at + 2], dds[at + 1], dds[at]};
+}
+
+// A player tells the sides apart by colour and the kinds by shape: the
+// Russians blue, the Chinese red, the neutrals pale; a foot soldier a body and
+// a head, a vehicle a hull and a turret, an aircraft a fuselage, wings and a
+// fin, a building walls under a roof.
+TEST_F(ContentModelsTest, SidesByColourAndKindsByShape) {
+    enum Side { Russian, Chinese, Neutral };
+    const struct {
+        const char* Name;
+        Side Owner;
+        DWORD Faces;
+    } cases[] = {
+        {"rus_rifleman", Russian, 24},     {"chi_lancer", Chinese, 24},
+        {"rus_battletank", Russian, 24},   {"chi_tiger", Chinese, 24},
+        {"rus_bomber", Russian, 36},       {"chi_raider", Chinese, 36},
+        {"rus_headquarters", Russian, 16}, {"chi_citadel", Chinese, 16},
+        {"neu_blockhouse", Neutral, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        XTest::Allocator alloc;
+        D3DXFRAME* frames = nullptr;
+        ID3DXAnimationController* controller = nullptr;
+        ASSERT_EQ(D3DXLoadMeshHierarchyFromXA(
+                      ContentTree::Media(std::string("CHR/") + c.Name + ".x").c_str(),
+                      D3DXMESH_MANAGED, device, &alloc, nullptr, &frames, &controller),
+                  D3D_OK);
+        const D3DXFRAME* body = D3DXFrameFind(frames, c.Name);
+        ASSERT_NE(body, nullptr);
+        const auto* container = static_cast<const XTest::Container*>(body->pMeshContainer);
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->MeshData.pMesh->GetNumFaces(), c.Faces);
+        // One material, so a unit is one draw; its texture holds the colours.
+        ASSERT_EQ(container->NumMaterials, 1u);
+        ASSERT_EQ(container->defaults.size(), 1u);
+        std::string texture;
+        for (const XTest::Default& d : container->defaults[0])
+            if (d.name == "g_texDiffuse")
+                texture.assign(d.bytes.begin(), std::find(d.bytes.begin(), d.bytes.end(), 0));
+        const std::vector<unsigned char> dds = ReadBytes(ContentTree::Media("Textures/" + texture));
+        ASSERT_EQ(dds.size(), 128u + 32u * 32u * 4u) << texture;
+        // The middle of a panel of each half: the body's left, the second part's right.
+        const Texel colour = TexelAt(dds, 4, 4), part = TexelAt(dds, 20, 4);
+        switch (c.Owner) {
+        case Russian:
+            EXPECT_GT(colour.b, colour.r + 100);
+            break;
+        case Chinese:
+            EXPECT_GT(colour.r, colour.b + 100);
+            break;
+        case Neutral:
+            EXPECT_GT(colour.r, 200);
+            EXPECT_GT(colour.g, 200);
+            break;
+        }
+        // The second part is paler than the body, so the shape reads.
+        EXPECT_GT(part.r + part.g + part.b, colour.r + colour.g + colour.b + 75);
+        // Badly hurt, a unit goes dark but keeps its side's hue.
+        const std::vector<unsigned char> hurt = ReadBytes(
+            ContentTree::Media("Textures/" + texture.substr(0, texture.size() - 4) + "_d.dds"));
+        ASSERT_EQ(hurt.size(), dds.size()) << texture;
+        const Texel dark = TexelAt(hurt, 5, 3); // off the cracks
+        EXPECT_LT(dark.r + dark.g + dark.b, colour.r + colour.g + colour.b);
+        if (c.Owner == Russian)
+            EXPECT_GT(dark.b, dark.r + 50);
+        if (c.Owner == Chinese)
+            EXPECT_GT(dark.r, dark.b + 50);
+        if (controller)
+            controller->Release();
         D3DXFrameDestroy(frames, &alloc);
     }
 }

@@ -1,11 +1,13 @@
 // The generated sounds: the manager indexes them under the keys the game asks
-// for, the redirections share their targets, and every tone has its own pitch.
+// for (every unit type's selection voice among them), the redirections share
+// their targets, and every tone has its own pitch.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <map>
 
+#include "App/Base/BL_UnitTypeNames.h"
 #include "ContentTree.h"
 #include "Game/World/Sound/SoundWorld.h"
 #include "Services/Sound/ZK_SoundFile.h"
@@ -76,6 +78,16 @@ TEST_F(ContentSoundsLoadTest, TheManagerFindsWhatTheGameAsksFor) {
     BLSoundGroup* group = manager->FindSoundGroup(named);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->m_Entries.size(), 15u);
+}
+
+// Whatever unit the player selects answers with its voice (the key
+// BLUnit::PlaySelectSound plays): no type is silent.
+TEST_F(ContentSoundsLoadTest, EveryUnitTypeAnswersItsSelection) {
+    g_GameSettings.RootDir = ContentTree::Root();
+    manager->LoadSounds();
+    for (int type = 0; type < BLUnitTypeCount; ++type)
+        EXPECT_TRUE(manager->FindSoundGroup(BLSoundKey(type, 17, 0, 0)))
+            << BLAllUnits::GetTypeName(type);
 }
 
 // Every sound the battlefield effects play has a file: a key without one

@@ -11,7 +11,11 @@
 
 #include "Dialogs/Dialogs.h"
 #include "Editor/BL_Editor.h"
+#include "App/Base/BL_WorldScene.h"
 #include "Logic/Core/BL_Group.h"
+#include "Terrain/ZK_Terrain.h"
+#include "World/Environment/BL_Sky.h"
+#include "World/Environment/BL_Terrain.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
@@ -61,6 +65,59 @@ TEST_F(EditorLevelSave, ASceneSavedElsewhereTakesTheGroundAlongAndLeavesTheLevel
     }
     for (const char* name : {"scene.xml", "LayerMask.dds", "height.tga", "height.dat"})
         EXPECT_TRUE(fs::exists(other + name)) << name;
+}
+
+TEST_F(EditorLevelSave, EverySaveStartsInTheUsersOwnFolderOfTheLevel) {
+    StartServices();
+    StartDevice();
+    BLEditor editor;
+    App.LoadLevelSynch("level02", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    const std::string own = Folders.Data() + "Levels/level02/";
+    const std::string saved = Folders.Temp.Path + "/saved/";
+    fs::create_directories(saved);
+    struct Save {
+        void (BLEditor::*command)();
+        const char* file;
+    } saves[] = {{&BLEditor::SaveSceneAs, "scene.xml"},
+                 {&BLEditor::SaveMissionAs, "mission.xml"},
+                 {&BLEditor::SaveUnitsFileAs, "units.xml"}};
+    for (const Save& save : saves) {
+        Answer(saved + save.file);
+        (editor.*save.command)();
+        EXPECT_EQ(LastFileDialogFolder(), own) << save.file;
+        EXPECT_TRUE(fs::is_directory(own)) << save.file;
+    }
+}
+
+TEST_F(EditorLevelSave, ASceneSavedInTheUsersFolderIsTheLevelLoadedNext) {
+    StartServices();
+    StartDevice();
+    BLEditor editor;
+    App.LoadLevelSynch("level02", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    const std::size_t units = App.m_Units.size();
+    const std::map<std::string, std::string> installed = Files(Level("level02"));
+    auto heights = [] {
+        const Zelkor::ZKTerrain& ground = *g_pBLTerrain->m_pTerrain;
+        return std::vector<std::uint16_t>(ground.HeightMap,
+                                          ground.HeightMap + ground.Width * ground.Height);
+    };
+    const std::vector<std::uint16_t> ground = heights();
+    // The designer turns the sun and saves where the dialog opens.
+    g_pWorldScene->Sky()->m_vSunRotation.y = 77.0f;
+    const std::string own = Folders.Data() + "Levels/level02/";
+    Answer(own + "scene.xml");
+    editor.SaveSceneAs();
+
+    App.LoadLevelSynch("level02", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
+    EXPECT_TRUE(GameLevel::FatalTexts().empty()) << GameLevel::FatalTexts()[0];
+    EXPECT_EQ(g_pWorldScene->Sky()->m_vSunRotation.y, 77.0f);
+    EXPECT_EQ(App.m_Units.size(), units);
+    EXPECT_TRUE(heights() == ground) << "the ground comes back as it was";
+    const std::map<std::string, std::string> after = Files(Level("level02"));
+    EXPECT_TRUE(after == installed) << "the installed level is never written";
 }
 
 TEST_F(EditorLevelSave, ALevelWhoseGroupsWereMadeAnewLoadsAgain) {

@@ -28,7 +28,8 @@ bool IsWindowEnabled(HWND control) {
 class ObjectsPageDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_GameSettings.RootDir = Folder.Path + "/";
+        // As the game sets it from its program's path: with a backslash.
+        g_GameSettings.SetRootFromProgramPath(Folder.Path + "/bin/Veltara");
         for (const char* file :
              {"Media/ZKO/Rocks/a.ZKO", "Media/ZKO/Rocks/b.x", "Media/ZKO/Rocks/Thumbs.xml",
               "Media/ZKO/Rocks/c.dds", "Media/ZKO/.svn/z.zko", "Media/CHR/ChineseInfantry.x"}) {

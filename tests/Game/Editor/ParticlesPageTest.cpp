@@ -72,7 +72,7 @@ protected:
     BLPlacedParticleSystem Shown;
 };
 
-bool IsWindowEnabled(HWND control) {
+bool ControlEnabled(HWND control) {
     const auto* record = Platform::Dialogs::Find(control);
     return record && record->widget && gtk_widget_get_sensitive(record->widget);
 }
@@ -298,7 +298,7 @@ TEST_F(ParticlesPage, UntickingAlphaClearsItsFlagAndDisablesBothBoxes) {
     Editor.RefreshParticlesPage(page);
     ZKParticle* particle = Manager.m_Templates[std::size_t(index)]->m_pParticleType;
     EXPECT_EQ(IsDlgButtonChecked(page, 1082), static_cast<UINT>(BST_CHECKED));
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1057)));
+    EXPECT_TRUE(ControlEnabled(GetDlgItem(page, 1057)));
     char text[32] = {};
     GetDlgItemTextA(page, 1054, text, sizeof text);
     EXPECT_STREQ(text, "200.00000");
@@ -307,8 +307,8 @@ TEST_F(ParticlesPage, UntickingAlphaClearsItsFlagAndDisablesBothBoxes) {
     CheckDlgButton(page, 1082, BST_UNCHECKED);
     Editor.ApplyParticlesPage();
     EXPECT_EQ(particle->Flags & ZK_PART_ALPHA, 0u);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1054)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1057)));
+    EXPECT_FALSE(ControlEnabled(GetDlgItem(page, 1054)));
+    EXPECT_FALSE(ControlEnabled(GetDlgItem(page, 1057)));
     EXPECT_TRUE(Shown.m_bModified);
 
     // Saving clears the mark; a second save of an unchanged system writes nothing.

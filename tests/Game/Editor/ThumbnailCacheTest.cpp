@@ -21,7 +21,8 @@ namespace {
 
 class ThumbnailCache : public ::testing::Test {
 protected:
-    void SetUp() override { g_GameSettings.RootDir = Folder.Path + "/"; }
+    // The root as the game sets it from its program's path: with a backslash.
+    void SetUp() override { g_GameSettings.SetRootFromProgramPath(Folder.Path + "/bin/Veltara"); }
     std::string CacheFile() const { return Folder.Path + "/Media/ZKO/Thumbs/Thumbs.xml"; }
 
     TempFolder Folder;

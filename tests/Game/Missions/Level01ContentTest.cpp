@@ -4,6 +4,11 @@
 // files resolve, and everything lies on the ground.
 #include "Game/Missions/LevelContent.h"
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 class Level01Content : public LevelContent::Fixture {
@@ -150,6 +155,101 @@ TEST_F(Level01Content, EverythingLiesOnTheGround) {
 
 TEST_F(Level01Content, TheGroundIsTheSmallCampaignGround) {
     ExpectSmallGeneratedGround();
+}
+
+// The tutorial's tasks are done by what their words ask, where their markers
+// point. Each row: the event, the group it must watch, its trigger kind
+// (1 outside, 3 selected, 7 inside a bunker in the square), and for a bunker
+// task the bunker that stands at the task's marker (empty: none).
+TEST_F(Level01Content, TutorialTasksWatchWhatTheirTextsAsk) {
+    ASSERT_NE(MissionRoot, nullptr);
+    std::map<std::string, D3DXVECTOR3> bunkers;
+    std::map<int, std::vector<std::pair<std::string, D3DXVECTOR3>>> members; // by group number
+    for (const LevelContent::Record& unit : UnitRecords()) {
+        const D3DXVECTOR3 at = unit.Node->GetChildVector3("Position", -1, -1, -1);
+        const std::string building = unit.Node->GetChildAttribute("BuildingName", "Name", "");
+        if (unit.Node->GetAttribute("Type", "") == "NeutralBunker")
+            bunkers[building] = at;
+        else
+            members[unit.Node->GetChildInt("GroupNumber", -1)].push_back(
+                {unit.Node->GetAttribute("Type", ""), at});
+    }
+    std::map<std::string, int> numbers;
+    for (const LevelContent::Record& group : Section("Groups"))
+        numbers[group.Name] = group.Node->GetChildInt("Number", -1);
+    struct Box {
+        float X0, Z0, X1, Z1;
+        bool Holds(const D3DXVECTOR3& p) const {
+            return p.x >= X0 && p.x <= X1 && p.z >= Z0 && p.z <= Z1;
+        }
+    };
+    std::map<std::string, Box> boxes;
+    for (const LevelContent::Record& trigger : Section("Triggers")) {
+        const D3DXVECTOR3 a = trigger.Node->GetChildVector3("Corner1", 0, 0, 0);
+        const D3DXVECTOR3 b = trigger.Node->GetChildVector3("Corner2", 0, 0, 0);
+        boxes[trigger.Name] = {std::min(a.x, b.x), std::min(a.z, b.z), std::max(a.x, b.x),
+                               std::max(a.z, b.z)};
+    }
+    struct Row {
+        std::string Event, Group;
+        int Kind;
+        std::string Bunker;
+        D3DXVECTOR3 Marker;
+    };
+    const std::vector<Row> rows = {
+        // "Выберите Ивана: щёлкните по нему": the hero alone.
+        {"SelHero", "Ivan", 3, "", {}},
+        // "Выделите рамкой отряд солдат": the squad that blinks.
+        {"Group_Selection", "Group_01", 3, "", {}},
+        // "Отдайте ему приказ": that squad sent away from where it stands.
+        {"Sel_Group", "Group_01", 1, "", {}},
+        // "Займите бункер: выберите отряд и щёлкните по бункеру".
+        {"Freeze", "Group_01", 7, "Bunk02", {66061, 0, 54255}},
+        // "Посадите солдат в бункер": the hero's squad, or the hero.
+        {"InBunker", "Ivan_main", 7, "Bunk", {63273, 0, 51263}},
+        {"InBunker_i", "Ivan", 7, "Bunk", {63273, 0, 51263}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Event);
+        TXMLNode* event = nullptr;
+        for (const LevelContent::Record& record : Section("Events"))
+            if (record.Name == row.Event)
+                event = record.Node;
+        ASSERT_NE(event, nullptr);
+        ASSERT_EQ(event->GetChildInt("EventType", -1), row.Kind);
+        std::vector<std::string> watched;
+        if (row.Kind == 3) {
+            for (TXMLNode* group : TXMLGetChildren(event->FindChild("Groups")))
+                watched.push_back(group->GetAttribute("Name", ""));
+        } else {
+            watched.push_back(event->GetChildAttribute("Group", "Name", ""));
+        }
+        EXPECT_EQ(watched, std::vector<std::string>{row.Group});
+        const auto& units = members[numbers.count(row.Group) ? numbers[row.Group] : -2];
+        ASSERT_FALSE(units.empty()) << row.Group;
+        if (row.Event == "SelHero") {
+            ASSERT_EQ(units.size(), 1u);
+            EXPECT_EQ(units.front().first, "RussianIvan");
+        }
+        if (row.Kind == 3)
+            continue;
+        const std::string trigger = event->GetChildAttribute("Trigger", "Name", "");
+        ASSERT_TRUE(boxes.count(trigger)) << trigger;
+        const Box& box = boxes[trigger];
+        if (row.Kind == 1) {
+            // Where the squad stands at the start, so that it is an order that
+            // takes it out.
+            for (const auto& unit : units)
+                EXPECT_TRUE(box.Holds(unit.second)) << unit.first;
+            continue;
+        }
+        ASSERT_TRUE(bunkers.count(row.Bunker)) << row.Bunker;
+        EXPECT_TRUE(box.Holds(bunkers[row.Bunker])) << trigger << " holds " << row.Bunker;
+        EXPECT_TRUE(box.Holds(row.Marker)) << trigger << " holds the task's marker";
+        // No other bunker in the square.
+        for (const auto& [name, at] : bunkers)
+            EXPECT_TRUE(name == row.Bunker || !box.Holds(at)) << trigger << " holds " << name;
+    }
 }
 
 } // namespace

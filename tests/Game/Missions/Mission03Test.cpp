@@ -460,7 +460,7 @@ TEST_F(Mission03Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
               Marker("60200,8741"), Marker("45045,10111"), Line("Level03Msg17", SecondSpecial)}},
             {8,
              {Done(105), Line("Level03Msg24", FirstSpecial),
-              Objective("Level03Task06", "Level03Msg22", true), Watch("Chi_houses")},
+              Objective("Level03Task06", "Level03Msg24", true), Watch("Chi_houses")},
              &BLMission03::i_Obj6},
             {11, {"GameOver(1)"}},
             {12, {}},

@@ -199,26 +199,44 @@ TEST_F(VersusMissionsTest, TheNetworkMissionLosesWhenItsOwnPlayerHasNoBuildingLe
 TEST_F(VersusMissionsTest, TheNetworkSetUpAndTheHostsCameraMessage) {
     App.BLNetMode = 1;
     BLNetPacketPools::Host().Clear();
-    Building centre(0, 3), later(0, 3);
-    centre.m_iUnitType = 18;
-    centre.enCombatSide = 1;
-    later.m_iUnitType = 43;
-    later.enCombatSide = 1;
-    centre.SetPosition({100.0f, 0.0f, 200.0f});
-    later.SetPosition({1.0f, 2.0f, 3.0f});
-    App.m_Units = {&centre, &later};
-    BLMission99 mission;
-    mission.Init();
-    EXPECT_EQ(
-        MissionDoubles::Take(),
-        (List{"SetMainGroup(Main_Russian,0)", "SetMainGroup(Main_Chinese,1)",
-              "GetGroup(Main_Chinese,1,1)", "GetGroup(Main_Russian,0,1)", "ChangeMinerals(5000,0)",
-              "ActivateDeadGroup(DG_chi_base)", "ActivateDeadGroup(DG_rus_base)"}));
-    // The last command centre of the humans' side, as three floats.
-    const auto sent = BLNetPacketPools::Host().Messages(BLNetPacketPools::ReliableFrame);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(Hex(sent[0]), "8a 00 00 80 3f 00 00 00 40 00 00 40 40");
-    BLNetPacketPools::Host().Clear();
+    // Two command centres on each side, the later one of each in the list
+    // the one sent.
+    Building humans(0, 3), humansLater(0, 3), demons(1, 3), demonsLater(1, 3);
+    humans.m_iUnitType = 18;
+    humansLater.m_iUnitType = 18;
+    demons.m_iUnitType = 43;
+    demonsLater.m_iUnitType = 43;
+    humans.enCombatSide = humansLater.enCombatSide = 1;
+    demons.enCombatSide = demonsLater.enCombatSide = 0;
+    humans.SetPosition({100.0f, 0.0f, 200.0f});
+    humansLater.SetPosition({1.0f, 2.0f, 3.0f});
+    demons.SetPosition({300.0f, 0.0f, 400.0f});
+    demonsLater.SetPosition({4.0f, 5.0f, 6.0f});
+    App.m_Units = {&humans, &demons, &humansLater, &demonsLater};
+    // The joining player plays the side the host does not, and its camera
+    // starts over its own base.
+    const struct {
+        int HostSide;
+        const char* Sent;
+    } cases[] = {
+        {1, "8a 00 00 80 40 00 00 a0 40 00 00 c0 40"}, // (4, 5, 6): the demons' centre
+        {0, "8a 00 00 80 3f 00 00 00 40 00 00 40 40"}, // (1, 2, 3): the humans' centre
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.HostSide);
+        Process.m_pLocalPlayer->m_iCombatSide = c.HostSide;
+        BLMission99 mission;
+        mission.Init();
+        EXPECT_EQ(MissionDoubles::Take(),
+                  (List{"SetMainGroup(Main_Russian,0)", "SetMainGroup(Main_Chinese,1)",
+                        "GetGroup(Main_Chinese,1,1)", "GetGroup(Main_Russian,0,1)",
+                        "ChangeMinerals(5000,0)", "ActivateDeadGroup(DG_chi_base)",
+                        "ActivateDeadGroup(DG_rus_base)"}));
+        const auto sent = BLNetPacketPools::Host().Messages(BLNetPacketPools::ReliableFrame);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(Hex(sent[0]), c.Sent);
+        BLNetPacketPools::Host().Clear();
+    }
     App.BLNetMode = 0;
 }
 

@@ -182,10 +182,12 @@ TEST_F(SaveSlotRecordsTest, DefaultNamesAndSkirmishMapTexts) {
         const char* name;
     };
     const Case cases[] = {
-        {"level12", MakeTime(2009, 3, 3, 9, 5, 0),
-         "\xD3\xF0\xEE\xE2\xE5\xED\xFC 12 09.03.03 09:05"},
+        {"level12", MakeTime(2009, 3, 4, 9, 5, 0),
+         "\xD3\xF0\xEE\xE2\xE5\xED\xFC 12 04.03.2009 09:05"},
+        {"level01", MakeTime(2026, 12, 17, 8, 0, 0),
+         "\xD3\xF0\xEE\xE2\xE5\xED\xFC 1 17.12.2026 08:00"},
         {"mainmenu", MakeTime(2010, 12, 31, 23, 59, 59),
-         "\xD3\xF0\xEE\xE2\xE5\xED\xFC 0 10.12.31 23:59"},
+         "\xD3\xF0\xEE\xE2\xE5\xED\xFC 0 31.12.2010 23:59"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);

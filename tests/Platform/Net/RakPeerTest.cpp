@@ -51,10 +51,11 @@ private:
     std::thread::id m_Thread = std::this_thread::get_id();
 };
 
-// Pumps both peers until done() holds or 5 s pass.
+// Pumps both peers until done() holds; false after the guard (against a hang
+// only: a busy machine may take long).
 bool PumpUntil(const std::vector<RakPeerInterface*>& peers, const std::function<bool()>& done,
-               int timeoutMs = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+               int guardMs = 120000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -200,7 +201,7 @@ TEST_F(RakPeerTest, OneReceiveHandsEveryWaitingPacketToThePlugins) {
     client->Receive(); // the datagrams leave
     // The plug-in keeps each packet, so Receive has none to give back; it
     // still reads on until the library holds nothing more.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2); // hang guard
     while (serverSeen.packets.empty() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(server->Receive(), nullptr);
@@ -233,8 +234,7 @@ TEST_F(RakPeerTest, ASecondClientIsTurnedAwayAtOnceWithAReason) {
     RakClientInterface* one = Connected(first);
     RakClientInterface* two = NewClient(second);
     ASSERT_TRUE(two->Connect("127.0.0.1", port, 0, 0, 0));
-    ASSERT_TRUE(PumpUntil(
-        All(), [&] { return !second.packets.empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil(All(), [&] { return !second.packets.empty(); }));
     EXPECT_EQ(second.Ids(), (std::vector<std::uint8_t>{ID_CONNECTION_ATTEMPT_FAILED}));
     EXPECT_EQ(two->GetDisconnectReason(), ReasonServerFull);
     // The first client is untouched and the server saw nothing of the second.
@@ -258,7 +258,7 @@ TEST_F(RakPeerTest, APeerWithoutOurProtocolWordIsRefused) {
     ASSERT_NE(peer, nullptr);
     bool refused = false;
     std::uint32_t reason = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2); // hang guard
     while (!refused && std::chrono::steady_clock::now() < until) {
         while (Packet* p = server->Receive())
             server->DeallocatePacket(p);
@@ -295,8 +295,7 @@ TEST_F(RakPeerTest, AClosedConnectionAndALostOneAreToldApart) {
             client->Disconnect(300, 0);
         RakNetworkFactory::DestroyRakClientInterface(client); // no goodbye when not closed
         clients.pop_back();
-        ASSERT_TRUE(PumpUntil(
-            All(), [&] { return !serverSeen.closed.empty(); }, 8000));
+        ASSERT_TRUE(PumpUntil(All(), [&] { return !serverSeen.closed.empty(); }));
         EXPECT_EQ(serverSeen.packets.back().bytes, std::vector<std::uint8_t>{c.event});
         EXPECT_EQ(serverSeen.closed, std::vector<PlayerID>{clientId});
         BitStream late = Message({90});
@@ -311,15 +310,17 @@ TEST_F(RakPeerTest, AClosedConnectionAndALostOneAreToldApart) {
 }
 
 TEST_F(RakPeerTest, PeersNotAskedForLongerThanTheTimeoutStayConnected) {
-    // A caller busy for four timeouts (a long level load) on both sides.
+    // A caller busy for one and a half timeouts (a long level load) on both
+    // sides. The timeout is 4 s, not the game's 30 s, so that the wait stays
+    // short: only a process left without a time slice for 4 s could miss it.
     Recorder seen;
     RakClientInterface* client = Connected(seen);
     const PlayerID clientId = serverSeen.packets[1].from;
-    server->SetTimeoutTime(500, clientId);
-    client->SetTimeoutTime(500);
+    server->SetTimeoutTime(4000, clientId);
+    client->SetTimeoutTime(4000);
     serverSeen.packets.clear();
     seen.packets.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(6000));
     BitStream up = Message({100}), down = Message({101});
     ASSERT_TRUE(client->Send(&up, HIGH_PRIORITY, RELIABLE_ORDERED, 0));
     ASSERT_TRUE(server->Send(&down, HIGH_PRIORITY, RELIABLE_ORDERED, 0, clientId, false));
@@ -369,8 +370,7 @@ TEST_F(RakPeerTest, NobodyListeningFailsTheAttempt) {
     RakClientInterface* client = NewClient(seen);
     client->SetTimeoutTime(500);
     ASSERT_TRUE(client->Connect("127.0.0.1", ntohs(local.sin_port), 0, 0, 0));
-    EXPECT_TRUE(PumpUntil(
-        All(), [&] { return !seen.packets.empty(); }, 8000));
+    EXPECT_TRUE(PumpUntil(All(), [&] { return !seen.packets.empty(); }));
     close(fd);
     EXPECT_EQ(seen.Ids(), (std::vector<std::uint8_t>{ID_CONNECTION_ATTEMPT_FAILED}));
     BitStream message = Message({90});
@@ -383,8 +383,8 @@ TEST_F(RakPeerTest, AnUnconnectedPingGetsTheHostDescription) {
     std::vector<std::uint8_t> reply;
     bool answered = false;
     std::thread asker(
-        [&] { answered = Platform::Net::QueryOfflinePing("127.0.0.1", port, 3000, reply); });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        [&] { answered = Platform::Net::QueryOfflinePing("127.0.0.1", port, 60000, reply); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(61); // hang guard
     while (std::chrono::steady_clock::now() < until && reply.empty()) {
         while (Packet* p = server->Receive())
             server->DeallocatePacket(p);

@@ -191,14 +191,19 @@ DWORD NearWrap() {
 }
 
 TEST(Clocks, TickCountIsMonotonicMillisecondsAndHookable) {
+    // The tick count is held against the machine's clock read around it, so
+    // that a slow or busy machine cannot make it look wrong.
+    const auto outerStart = std::chrono::steady_clock::now();
     const DWORD before = GetTickCount();
     LARGE_INTEGER start, end, frequency;
     ASSERT_TRUE(QueryPerformanceCounter(&start));
     Sleep(25);
     ASSERT_TRUE(QueryPerformanceCounter(&end));
     const DWORD elapsed = GetTickCount() - before; // unsigned: right across a wrap
+    const auto outer = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - outerStart);
     EXPECT_GE(elapsed, 24u);
-    EXPECT_LT(elapsed, 5000u);
+    EXPECT_LE(elapsed, DWORD(outer.count()) + 1) << "not milliseconds";
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
     EXPECT_EQ(frequency.QuadPart, 1000000000);
     EXPECT_GE(end.QuadPart - start.QuadPart, 25000000);
@@ -222,12 +227,14 @@ TEST(Clocks, ASleepHookTakesTheSleepsInstead) {
     const Platform::SleepHook previous = Platform::SetSleepHook(CountSleep);
     const auto before = std::chrono::steady_clock::now();
     Sleep(30);
-    Sleep(5000);
+    Sleep(600000);
     const auto waited = std::chrono::steady_clock::now() - before;
     Platform::SetSleepHook(previous);
     EXPECT_EQ(g_Sleeps, 2);
-    EXPECT_EQ(g_SleptFor, 5030u);
-    EXPECT_LT(waited, std::chrono::seconds(2)) << "nothing slept";
+    EXPECT_EQ(g_SleptFor, 600030u);
+    // A real sleep of ten minutes never returns sooner, however busy the
+    // machine: anything less means it did not sleep.
+    EXPECT_LT(waited, std::chrono::milliseconds(600000)) << "slept for real";
 }
 
 bool FixedCounter(LONGLONG* counter, LONGLONG* frequency) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Core/Meshes/ZK_VertexBuffer.h"
@@ -194,6 +195,55 @@ TEST_F(VertexBufferTest, OptimizeReordersTheMeshAndRefreshesTheIndexCopy) {
         EXPECT_EQ(Triangles(byPosition), Triangles(given)) << index32;
     }
     ZK.Settings.Index32 = 0;
+}
+
+// Faces that touch only through copies of a vertex (a seam, where normals or
+// texture coordinates differ) are no neighbours: the cache walk follows shared
+// indices. F0 shares an edge by index with F3 and by position only with F2;
+// F1 lies apart.
+TEST_F(VertexBufferTest, OptimizeWalksFromFaceToFaceBySharedIndicesNotByPosition) {
+    const float corners[][2] = {{0, 0},  {0, 1}, {1, 0}, {10, 0}, {10, 1},
+                                {11, 0}, {1, 0}, {0, 1}, {1, 1},  {-1, 1}};
+    const std::uint16_t given[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 9}; // F0 F1 F2 F3
+    ZKVertexBuffer vb;
+    ASSERT_TRUE(vb.CreateBuffer(kFVF, kStride, 10, 12, 0, nullptr));
+    ASSERT_NE(vb.Mesh, nullptr);
+    vb.NumVertices = 10;
+    vb.NumIndices = 12;
+    vb.Indices = static_cast<std::uint16_t*>(ZK.malloc(sizeof given));
+    float* vertices = nullptr;
+    ASSERT_EQ(vb.Mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vertices)), D3D_OK);
+    for (int i = 0; i < 10; ++i) {
+        float* v = vertices + i * 8;
+        std::fill(v, v + 8, 0.0f);
+        v[0] = corners[i][0], v[2] = corners[i][1], v[4] = 1.0f; // x, z; normal up
+    }
+    vb.Mesh->UnlockVertexBuffer();
+    void* data = nullptr;
+    ASSERT_EQ(vb.Mesh->LockIndexBuffer(0, &data), D3D_OK);
+    std::copy(std::begin(given), std::end(given), static_cast<std::uint16_t*>(data));
+    vb.Mesh->UnlockIndexBuffer();
+
+    vb.Optimize();
+
+    // Each face told by the sums of its corners' x and z.
+    ASSERT_EQ(vb.Mesh->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&vertices)),
+              D3D_OK);
+    std::string order;
+    for (int f = 0; f < 4; ++f) {
+        float x = 0.0f, z = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            x += vertices[vb.Indices[f * 3 + c] * 8];
+            z += vertices[vb.Indices[f * 3 + c] * 8 + 2];
+        }
+        order += x == 1.0f && z == 1.0f    ? "F0 "
+                 : x == 31.0f && z == 1.0f ? "F1 "
+                 : x == 2.0f && z == 2.0f  ? "F2 "
+                 : x == -1.0f && z == 2.0f ? "F3 "
+                                           : "? ";
+    }
+    vb.Mesh->UnlockVertexBuffer();
+    EXPECT_EQ(order, "F0 F3 F1 F2 ");
 }
 
 TEST_F(VertexBufferTest, OptimizeWithoutAMeshChangesNothing) {

@@ -114,6 +114,34 @@ TEST_F(CharacterMotionDataTest, AnmRotationsBecomeAbsoluteAndAnbKeysStayAsRead) 
     delete anb.MovementSet;
 }
 
+// Turns about different axes do not commute: each key's absolute rotation is
+// the one before it times its own, in the keys' order.
+TEST_F(CharacterMotionDataTest, AnmRotationsAboutDifferentAxesComposeInKeyOrder) {
+    const float s = std::sqrt(0.5f);
+    // Quarter turns about x, then y, then z (w, x, y, z; the file writes x, y, z, w).
+    const ZKQuaternion q1(s, s, 0, 0), q2(s, 0, s, 0), q3(s, 0, 0, s);
+    ASSERT_GT(std::fabs((q1 * q2).z - (q2 * q1).z), 0.1f) << "the fixture's turns commute";
+    const Motion turns{
+        "Turns",
+        30,
+        {{{{0, s, 0, 0, s}, {10, 0, s, 0, s}, {20, 0, 0, s, s}}, {{0, 0, 0, 0}}, {{0, 1, 1, 1}}}}};
+    ZK_CHARACTER_MOTIONDATA anm = Load(ZK_MOTION_ANM, Keyframes("ANM", {turns}));
+    EXPECT_TRUE(g_fatal.empty());
+    ASSERT_NE(anm.MovementSet, nullptr);
+    const ZKRotationKeyframeList& r = *anm.MovementSet->KeyframeSets[0]->Keys[0]->RotationKeys;
+    ASSERT_EQ(r.GetNumKeys(), 3);
+    const ZKQuaternion expected[3] = {q1, q1 * q2, q1 * q2 * q3};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const ZKQuaternion& got = r.GetKey(k)->Rotation;
+        EXPECT_NEAR(got.x, expected[k].x, 1e-6f);
+        EXPECT_NEAR(got.y, expected[k].y, 1e-6f);
+        EXPECT_NEAR(got.z, expected[k].z, 1e-6f);
+        EXPECT_NEAR(got.w, expected[k].w, 1e-6f);
+    }
+    delete anm.MovementSet;
+}
+
 TEST_F(CharacterMotionDataTest, KindsWithoutDataAndMissingFiles) {
     for (std::int32_t kind : {ZK_MOTION_ANS, ZK_MOTION_ATTACHED}) {
         ZK_CHARACTER_MOTIONDATA data = Load(kind, {'M', 'R', 'P'});

@@ -17,6 +17,7 @@
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"
 #include "Support/ZKOChunks.h"
+#include "System/Win32.h"
 
 namespace ZKOReaderTestFile {
 
@@ -174,17 +175,48 @@ TEST_F(ZKOReaderTest, AZeroLengthAtTheTopIsOneFormatErrorAndEndsTheWalk) {
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(g_fatal, std::vector<std::string>{"Error in file format/LoadZKO"});
     EXPECT_EQ(object->Name, "model.zko");
+}
 
-    // Deeper down it ends only that walk, silently.
-    g_fatal.clear();
-    Chunk segments = Segments(1);
-    Chunk zero(0x1020);
+std::vector<std::string>* g_debug = nullptr;
+
+// Deeper down a zero length ends only the list it stands in, with a warning
+// that says what was skipped: a material after it is missing.
+TEST_F(ZKOReaderTest, AZeroLengthInAListEndsThatListWithAWarning) {
+    Chunk zero(0x2115);
     zero.Length(0);
-    segments.Add(zero);
-    ZKObject* second = Load(File({Version(6.1f), segments, Chunk(0x0100).Str("named")}));
-    ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(g_fatal.empty());
-    EXPECT_EQ(second->Name, "named");
+    Chunk materials = Materials({Material("first")});
+    materials.Add(zero).Raw(Material("second"));
+    Chunk segments = Segments(1);
+    segments.Add(Chunk(0x1020).Length(0));
+    const struct {
+        const char* List;
+        Bytes File;
+        const char* Warning;
+    } cases[] = {
+        {"material list", File({Version(6.1f), materials, Segments(1), Chunk(0x0100).Str("named")}),
+         "VX: (WARNING) ZKO file model.zko: chunk 0x2115 at byte 40 has length 0; the rest of "
+         "the material list (25 bytes) is skipped\n"},
+        {"segment list", File({Version(6.1f), segments, Chunk(0x0100).Str("named")}),
+         "VX: (WARNING) ZKO file model.zko: chunk 0x1020 at byte 206 has length 0; the rest of "
+         "the segment list (6 bytes) is skipped\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.List);
+        g_fatal.clear();
+        std::vector<std::string> lines;
+        g_debug = &lines;
+        const Platform::DebugOutputHook previous =
+            Platform::SetDebugOutputHook([](const char* text) { g_debug->push_back(text); });
+        ZKObject* object = Load(c.File);
+        Platform::SetDebugOutputHook(previous);
+        g_debug = nullptr;
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(g_fatal.empty());
+        EXPECT_EQ(object->Name, "named"); // the walk above goes on
+        EXPECT_EQ(lines, std::vector<std::string>{c.Warning});
+    }
+    EXPECT_NE(ZK.FindResource("first", ZK_RESOURCE_MATERIAL), nullptr);
+    EXPECT_EQ(ZK.FindResource("second", ZK_RESOURCE_MATERIAL), nullptr);
 }
 
 // A segment list may name segments without describing them: they stay

@@ -2,7 +2,7 @@
 // decompression bombs, endless scans. Each file is read in a child process
 // whose address space is limited to 64 MB above what it had, with a time
 // limit; the reader must refuse the file (null or nothing found) within a
-// second, without a crash or running out of memory.
+// second of processor time, without a crash or running out of memory.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -287,7 +287,11 @@ int ReadInChild(const Hostile& c, double& seconds) {
             limit.rlim_cur = limit.rlim_max = AddressSpaceNow() + (64u << 20);
             setrlimit(RLIMIT_AS, &limit);
         }
-        alarm(10);
+        // Processor time, which a busy machine does not use up; the alarm only
+        // ends a child that hangs without using any.
+        rlimit processor{10, 10};
+        setrlimit(RLIMIT_CPU, &processor);
+        alarm(600);
         _exit(c.read(c.name) ? 3 : 0);
     }
     int status = 0;

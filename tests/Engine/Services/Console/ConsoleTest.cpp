@@ -318,7 +318,8 @@ TEST(ConsoleInitializeTest, AMissingImageIsFatalWithItsText) {
 class ConsoleKeyboardTest : public ::testing::Test {
 protected:
     // SDL scancodes.
-    static constexpr int Grave = 53, A = 4, B = 5, LeftShift = 225, Return = 40, One = 30;
+    static constexpr int Grave = 53, A = 4, B = 5, C = 6, D = 7, Z = 29, LeftShift = 225,
+                         Return = 40, Backspace = 42, One = 30;
 
     void SetUp() override {
         WNDCLASSA windowClass{};
@@ -374,24 +375,42 @@ TEST_F(ConsoleKeyboardTest, TheTildeOpensAndClosesOnceHoweverLongItIsHeld) {
     EXPECT_EQ(ZK.Console.Open, 0);
 }
 
-TEST_F(ConsoleKeyboardTest, ReleasesTypeWithShiftAndEnterInterprets) {
+// However short the presses and however long the frame: each key types once,
+// in the order the keys went down, with Shift as it was at that moment.
+TEST_F(ConsoleKeyboardTest, KeysTypeInOrderWithTheShiftOfTheirPress) {
     Access::Enter(ZK.Console);
     Key(A, true);
     Frame();
-    EXPECT_EQ(ZK.Console.CommandLine, "") << "a press types nothing";
+    EXPECT_EQ(ZK.Console.CommandLine, "a") << "a key types as it goes down";
     Key(A, false);
     Frame();
     EXPECT_EQ(ZK.Console.CommandLine, "a");
-    // Shift counts as it is in the state read with the buffered keys.
+    // All in one frame: Shift let go before B was, a 1 without it, a 1 with
+    // it still held at the frame's end, then C and D rolled over.
     Key(LeftShift, true);
     Key(B, true);
+    Key(LeftShift, false);
     Key(B, false);
+    Key(One, true);
+    Key(One, false);
+    Key(LeftShift, true);
     Key(One, true);
     Key(One, false);
     Frame();
     Key(LeftShift, false);
+    Key(C, true);
+    Key(D, true);
+    Key(C, false);
+    Key(D, false);
     Frame();
-    EXPECT_EQ(ZK.Console.CommandLine, "aB!");
+    EXPECT_EQ(ZK.Console.CommandLine, "aB1!cd");
+    // Two Backspaces in one frame take two characters.
+    for (int i = 0; i < 2; ++i) {
+        Key(Backspace, true);
+        Key(Backspace, false);
+    }
+    Frame();
+    EXPECT_EQ(ZK.Console.CommandLine, "aB1!");
     ZK.Console.CommandLine = "xyz";
     Key(Return, true);
     Key(Return, false);
@@ -399,6 +418,28 @@ TEST_F(ConsoleKeyboardTest, ReleasesTypeWithShiftAndEnterInterprets) {
     EXPECT_EQ(ZK.Console.CommandLine, "");
     EXPECT_EQ(LastLine(), "Unknown command 'xyz'");
     EXPECT_EQ(ZK.Console.History[0], "xyz");
+}
+
+// The tilde and a line typed after it, all before the frame that reads them:
+// the console opens and takes the whole line.
+TEST_F(ConsoleKeyboardTest, WhatIsTypedRightAfterTheTildeIsKept) {
+    Frame(); // the console reads the keyboard from its first update on
+    ASSERT_EQ(ZK.Console.Open, 0);
+    for (const int key : {Grave, Z, Z, Return}) {
+        Key(key, true);
+        Key(key, false);
+    }
+    Frame();
+    EXPECT_EQ(ZK.Console.Open, 1);
+    EXPECT_EQ(LastLine(), "Unknown command 'zz'");
+    // And the tilde that closes it ends what it reads.
+    for (const int key : {Grave, Z}) {
+        Key(key, true);
+        Key(key, false);
+    }
+    Frame();
+    EXPECT_EQ(ZK.Console.Open, 0);
+    EXPECT_EQ(ZK.Console.CommandLine, "");
 }
 
 } // namespace

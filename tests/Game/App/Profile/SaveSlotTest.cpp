@@ -5,6 +5,7 @@
 #include "Game/App/Data/GameLevel.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +61,8 @@ protected:
         App.LoadLevelSynch(level, false);
         ASSERT_TRUE(App.m_bLevelLoaded);
     }
-    std::string Saves() const { return Folders.Data() + "Profiles/Player/Saves/"; }
+    std::string Profiles() const { return Folders.Data() + "Profiles/"; }
+    std::string Saves() const { return Profiles() + "Player/Saves/"; }
     // Loads the save that a load request names, as the next frame does.
     void LoadRequested() {
         ASSERT_TRUE(App.m_bLevelLoadPending);
@@ -215,6 +217,88 @@ TEST_F(SaveSlotTest, RefusedAndFailingSavesKeepTheOldSlot) {
     EXPECT_TRUE(App.SaveGame(0, "second"));
     EXPECT_NE(ReadFile(Saves() + "Slot01/Scene.xml").find("changed.mp3"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Saves() + "Slot01.old"));
+}
+
+// Files may grow to a given size only (RLIMIT_FSIZE): every write past it
+// fails as on a full disk, through the same calls the save makes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_Saved);
+        m_Signal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_Saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_Saved);
+        signal(SIGXFSZ, m_Signal);
+    }
+
+private:
+    rlimit m_Saved{};
+    sighandler_t m_Signal = SIG_DFL;
+};
+
+// A disk that fills up during a save, at a point in each of its files: the
+// save fails, the player is told, the old save stays whole and loads; so do
+// the profile and the name of the last one.
+TEST_F(SaveSlotTest, SavesThatRunOutOfRoomKeepTheOldSave) {
+    if (!Window)
+        GTEST_SKIP() << "no recording device";
+    Load("level60");
+    SEUserProfileManager* profiles = SEUserProfileManager::Get();
+    SEUserProfile* profile = profiles->GetCurrentProfile();
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(App.QuickSave());
+    ASSERT_TRUE(App.SaveGame(0, "before"));
+    ASSERT_TRUE(profile->Save());
+    profiles->SaveLastProfile();
+    const std::string info = ReadFile(Saves() + "info.sav");
+    std::map<std::string, std::string> before;
+    for (const char* folder : {"QuickSave", "Slot01"})
+        for (const auto& file : std::filesystem::directory_iterator(Saves() + folder))
+            before["Player/Saves/" + (folder + ("/" + file.path().filename().string()))] =
+                ReadFile(file.path().string());
+    for (const char* file : {"last_profile.txt", "Player/profile.xml", "Player/Dornhelm_Game.cfg"})
+        before[file] = ReadFile(Profiles() + file);
+    ASSERT_EQ(before["last_profile.txt"], "Player");
+    std::size_t largest = 0;
+    for (const auto& [name, bytes] : before)
+        largest = std::max(largest, bytes.size());
+    const std::string cannot = g_pBLGameUI->FindUITemplate("HUDTxtMsgBoxCantSave")->Text;
+    ASSERT_FALSE(cannot.empty());
+    // The world changes, so a save that got through would differ.
+    g_pBLSceneLoader->m_strMusicFile = "changed.mp3";
+
+    for (const rlim_t room : {rlim_t{0}, rlim_t{10}, rlim_t{4096}, rlim_t{largest - 1}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes a file");
+        g_pBLGameUI->m_pHUD->m_Messages.clear();
+        bool quick = true, slot = true;
+        {
+            const FileSizeLimit full(room);
+            quick = App.QuickSave();
+            slot = App.SaveGame(0, "after");
+            profile->Save();
+            profiles->SaveLastProfile();
+        }
+        EXPECT_FALSE(quick);
+        EXPECT_FALSE(slot);
+        ASSERT_FALSE(g_pBLGameUI->m_pHUD->m_Messages.empty());
+        EXPECT_EQ(g_pBLGameUI->m_pHUD->m_Messages.front().Text, cannot);
+        EXPECT_TRUE(App.m_bWorldActive && App.m_bRenderWorld);
+        for (const auto& [name, bytes] : before)
+            EXPECT_TRUE(ReadFile(Profiles() + name) == bytes) << name;
+        EXPECT_EQ(ReadFile(Saves() + "info.sav"), info);
+        for (const char* aside : {"QuickSave.new", "QuickSave.old", "Slot01.new", "Slot01.old"})
+            EXPECT_FALSE(std::filesystem::exists(Saves() + aside)) << aside;
+    }
+    // With room again, both old saves load.
+    ASSERT_TRUE(App.QuickLoad());
+    LoadRequested();
+    ASSERT_TRUE(App.LoadGameFromSlot(0));
+    LoadRequested();
+    EXPECT_EQ(App.m_Units.size(), 17u);
 }
 
 TEST_F(SaveSlotTest, LoadsFromSlotsNeedATitledRecord) {
@@ -522,6 +606,12 @@ TEST_F(SaveSlotTest, SavesHoldingValuesTheLoadersRefuseAreRefusedByName) {
              return true;
          },
          "PlayerNumber"},
+        {"a unit of a type the game lacks", "Units.xml",
+         [](TXMLNode* root) {
+             TXMLGetChildren(root).front()->SetAttribute("Type", std::string("NoSuchUnit"));
+             return true;
+         },
+         "Type"},
         {"a unit's saved player", "Units.xml",
          [](TXMLNode* root) {
              Put(FirstState(root), "PlayerNumberState", "2");

@@ -290,7 +290,7 @@ TEST(RelaunchTest, StartsTheProgramWithoutWaiting) {
     ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                &startup, &process));
     EXPECT_NE(process.dwProcessId, 0u);
-    for (int i = 0; i < 100 && !std::filesystem::exists(mark); ++i)
+    for (int i = 0; i < 3000 && !std::filesystem::exists(mark); ++i) // a hang guard
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(std::filesystem::exists(mark));
     std::string missing = "/nonexistent/Veltara";

@@ -25,6 +25,7 @@
 #include "App/Support/BL_Timer.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
+#include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
 #include "Game/App/Data/GameLevel.h"
 #include "Sound/SoundControl.h"
@@ -35,6 +36,7 @@
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "Terrain/ZK_Terrain.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
 namespace FrameDrawCallsTestFile {
@@ -51,6 +53,19 @@ bool IsDraw(const std::string& name) {
 
 class FrameDrawCallsTest : public GameLevel::Fixture {
 protected:
+    // level60 loaded as the game loads it, its movie closed and its loading
+    // screen passed.
+    void OpenLevel60() {
+        App.LoadLevelSynch("level60", false);
+        App.CloseMovie();
+        App.m_bLoadingScreenShown = false;
+    }
+    // The services and common resources first, as the application's start.
+    void LoadLevel60() {
+        StartServices();
+        App.PreloadCommonResources();
+        OpenLevel60();
+    }
     void SetUp() override {
         namespace fs = std::filesystem;
         // The HUD's pictures come from the generated tree.
@@ -122,9 +137,7 @@ TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMost98Calls) {
     ZK.ShadowMapEngine.Initialize("ShadowMapTechniques.fx", shadowSize, shadowSize, 1);
     ZK.ShadowMapEngine.SetStage(1);
     ZK.ShadowMapEngine.SetCasterCallback(BLGameApplication::RenderShadowMapCasters);
-    App.LoadLevelSynch("level60", false);
-    App.CloseMovie();
-    App.m_bLoadingScreenShown = false;
+    OpenLevel60();
     ASSERT_TRUE(App.m_bInitialized);
     ASSERT_NE(g_pBLTerrain, nullptr);
     ASSERT_NE(g_pBLGameUI, nullptr);
@@ -145,16 +158,46 @@ TEST_F(FrameDrawCallsTest, Level60sOpeningViewTakesAtMost98Calls) {
     EXPECT_LE(total, 98) << kinds.str();
 }
 
+// A battle's blood stains (plain dynamic decals of two pictures) go in one
+// draw call a picture, not one a stain: forty of them in view cost the frame
+// two calls more than none.
+TEST_F(FrameDrawCallsTest, StainsOfOnePictureTakeOneCallTogether) {
+    LoadLevel60();
+    ASSERT_NE(g_pBLTerrain, nullptr);
+    ASSERT_NE(App.m_pCamera, nullptr);
+    const auto draws = [this] {
+        int total = 0;
+        for (const auto& call : Frame())
+            total += IsDraw(call.name) ? 1 : 0;
+        return total;
+    };
+    const int without = draws();
+    ASSERT_NE(ZK.CurrentCamera, nullptr);
+    const D3DXVECTOR3 at = *ZK.CurrentCamera->GetTarget();
+    std::vector<BLStaticTerrainDecal*> stains;
+    for (int i = 0; i < 40; ++i) {
+        auto* stain = new BLStaticTerrainDecal();
+        stain->Setup(i % 2 ? "Blow_blood2.dds" : "Blow_blood.dds", "", "", 200, 200, 0);
+        stain->SetPosition(at + D3DXVECTOR3(float(i % 8) * 150.0f, 0.0f, float(i / 8) * 150.0f));
+        stain->Rotate(float(i * 37 % 360));
+        stain->m_fFadeSpeed = -1.0f / 60.0f;
+        ASSERT_TRUE(g_pBLTerrain->AddDynamicDecal(stain));
+        stains.push_back(stain);
+    }
+    const int with = draws();
+    int drawn = 0;
+    for (const BLStaticTerrainDecal* stain : stains)
+        drawn += stain->m_pDecal && stain->m_pDecal->Visible ? 1 : 0;
+    EXPECT_GT(drawn, 20) << "the stains must stand in view";
+    EXPECT_LE(with - without, 2);
+}
+
 // A fading scorch mark ages by the game time the drawn frame covers, a logic
 // step's times the steps it ran: aged by one step's alone, at ten steps a frame
 // the marks of a battle stayed ten times as long, and the software renderer
 // drew them all for minutes.
 TEST_F(FrameDrawCallsTest, GroundDecalsFadeByTheLogicStepsTheFrameRan) {
-    StartServices();
-    App.PreloadCommonResources();
-    App.LoadLevelSynch("level60", false);
-    App.CloseMovie();
-    App.m_bLoadingScreenShown = false;
+    LoadLevel60();
     ASSERT_NE(g_pBLTerrain, nullptr);
     std::optional<BLTimer> own;
     if (!g_pBLTimer)

@@ -354,7 +354,8 @@ TEST_F(LevelLoadingTest, AStopThatTimesOutLeavesNoThreadHoldingTheWorker) {
     // The stop stays asked: once the pass ends the worker reports it.
     EXPECT_TRUE(worker->GetFlags() & BLProcessWorker::StopAsked);
     release.set_value();
-    for (int wait = 0; wait < 2000 && !(worker->GetFlags() & BLProcessWorker::Stopped); ++wait)
+    for (int wait = 0; wait < 120000 && !(worker->GetFlags() & BLProcessWorker::Stopped);
+         ++wait) // a hang guard
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(worker->GetFlags() & BLProcessWorker::Stopped);
     worker->DisablePathTask();
@@ -399,6 +400,13 @@ TEST_F(DeviceSettingsTest, ALoadFromASaveReadsTheFogOfWarAndSkipsTheIntro) {
     fs::create_directories(save);
     for (const fs::directory_entry& file : fs::directory_iterator(Level("every")))
         fs::copy_file(file.path(), save + file.path().filename().string());
+    // The level's unit of an unknown type is skipped in a level, but a save
+    // that names one is refused: the saved game holds the level's known units.
+    std::string units = GameLevel::ReadFile(save + "units.xml");
+    const std::size_t ghost = units.find("  <Unit Name=\"Ghost\"");
+    ASSERT_NE(ghost, std::string::npos);
+    units.erase(ghost, units.find("</Unit>", ghost) + 8 - ghost);
+    GameLevel::WriteFile(save + "units.xml", units);
     std::string fow(18, '\0');
     fow[2] = 2;
     fow[12] = fow[14] = static_cast<char>(128);

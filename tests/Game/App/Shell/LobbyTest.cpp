@@ -20,6 +20,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
+#include "Net/TcpSocket.h"
 
 namespace {
 
@@ -77,14 +78,14 @@ public:
 private:
     void Serve() {
         pollfd slot{m_iListen, POLLIN, 0};
-        if (::poll(&slot, 1, 3000) <= 0)
+        if (::poll(&slot, 1, 60000) <= 0) // against a hang: the query connects at once
             return;
         const int client = ::accept(m_iListen, nullptr, nullptr);
         if (client < 0)
             return;
         char request[16] = {};
         pollfd in{client, POLLIN, 0};
-        if (::poll(&in, 1, 3000) > 0) {
+        if (::poll(&in, 1, 60000) > 0) {
             const long n = ::recv(client, request, sizeof request, 0);
             m_strRequest.assign(request, std::size_t(std::max(0L, n)));
         }
@@ -102,18 +103,56 @@ private:
     std::thread m_Thread;
 };
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+std::vector<int> g_States;
+void Record(int state) {
+    g_States.push_back(state);
 }
+
+// The query's clock is its count of waits for the worker, not the machine's:
+// the tests read how much of it passed and which state ended the query. The
+// worker's connect and receive keep their own two-second limits (loopback
+// answers well within them).
+struct QueryClock {
+    static inline int Waits = 0;
+    static inline int Milliseconds = 0;
+    // A fake lobby answers whenever this process gets to run: the first wait
+    // lasts until the worker is done (a minute at most, against a hang), so a
+    // busy machine cannot use up the query's two seconds first.
+    static bool UntilTheWorkerIsDone(Platform::Net::AutoResetEvent& done, int milliseconds) {
+        Milliseconds += milliseconds;
+        return done.Wait(Waits++ == 0 ? 60000 : 0);
+    }
+    // Nothing listens: no wait passes any time on the machine's clock.
+    static bool AtOnce(Platform::Net::AutoResetEvent& done, int milliseconds) {
+        ++Waits;
+        Milliseconds += milliseconds;
+        return done.Wait(0);
+    }
+    explicit QueryClock(bool (*wait)(Platform::Net::AutoResetEvent&, int)) {
+        Waits = Milliseconds = 0;
+        g_States.clear();
+        BLLobby::g_WaitForWorker = wait;
+        BLLobby::g_StateObserver = Record;
+    }
+    ~QueryClock() {
+        BLLobby::g_WaitForWorker = nullptr;
+        BLLobby::g_StateObserver = nullptr;
+    }
+    QueryClock(const QueryClock&) = delete;
+    QueryClock& operator=(const QueryClock&) = delete;
+};
+
+// The reply (or the wrong tag) ended the query, not its timeout.
+const std::vector<int> EndedByTheReply{1, 2, 0};
 
 TEST(LobbyTest, TwoRecordsArriveInOrderWithEveryField) {
     Bytes reply = Head("TPLS", 2);
     AddRecord(reply, 7, -2, 200, 123456, "192.168.1.20");
     AddRecord(reply, 1, 2, 3, 4, "host-b.example");
     FakeLobby lobby({reply});
-    const auto start = std::chrono::steady_clock::now();
+    const QueryClock clock(QueryClock::UntilTheWorkerIsDone);
     ASSERT_TRUE(BLGameApplication::RequestLobbyServerList());
-    EXPECT_LT(Seconds(start), 1.5);
+    EXPECT_EQ(g_States, EndedByTheReply);
     EXPECT_EQ(g_LobbyQueryState, 0);
     ASSERT_EQ(g_LobbyServerList.size(), 1u);
     const BLLobbyReply& records = g_LobbyServerList.front();
@@ -128,6 +167,7 @@ TEST(LobbyTest, TwoRecordsArriveInOrderWithEveryField) {
 
 TEST(LobbyTest, RequestIsTheFourLettersAndCountZeroGivesAnEmptyEntry) {
     FakeLobby lobby({Head("TPLS", 0)});
+    const QueryClock clock(QueryClock::UntilTheWorkerIsDone);
     ASSERT_TRUE(BLGameApplication::RequestLobbyServerList());
     ASSERT_EQ(g_LobbyServerList.size(), 1u);
     EXPECT_TRUE(g_LobbyServerList.front().empty());
@@ -138,9 +178,9 @@ TEST(LobbyTest, AWrongTagEndsTheQueryAtOnceWithNothing) {
     Bytes reply = Head("XPLS", 1);
     AddRecord(reply, 1, 2, 3, 4, "10.0.0.1");
     FakeLobby lobby({reply});
-    const auto start = std::chrono::steady_clock::now();
+    const QueryClock clock(QueryClock::UntilTheWorkerIsDone);
     ASSERT_TRUE(BLGameApplication::RequestLobbyServerList());
-    EXPECT_LT(Seconds(start), 1.5);
+    EXPECT_EQ(g_States, EndedByTheReply);
     EXPECT_TRUE(g_LobbyServerList.empty());
 }
 
@@ -150,28 +190,22 @@ TEST(LobbyTest, OnlyTheFirstSegmentIsRead) {
     Bytes second;
     AddRecord(second, 2, 2, 2, 2, "10.0.0.2");
     FakeLobby lobby({first, second});
+    const QueryClock clock(QueryClock::UntilTheWorkerIsDone);
     ASSERT_TRUE(BLGameApplication::RequestLobbyServerList());
     ASSERT_EQ(g_LobbyServerList.size(), 1u);
     ASSERT_EQ(g_LobbyServerList.front().size(), 1u);
     EXPECT_EQ(g_LobbyServerList.front()[0].m_strAddress, "10.0.0.1");
 }
 
-std::vector<int> g_States;
-void Record(int state) {
-    g_States.push_back(state);
-}
-
-TEST(LobbyTest, NoLobbyGivesTrueAfterAboutTwoSecondsAndTimesOut) {
+TEST(LobbyTest, NoLobbyGivesTrueAfterTwoSecondsOfWaitsAndTimesOut) {
     BLLobby::g_Port = 1; // privileged and unused: refused at once
-    g_States.clear();
-    BLLobby::g_StateObserver = Record;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(BLGameApplication::RequestLobbyServerList());
-    const double took = Seconds(start);
-    BLLobby::g_StateObserver = nullptr;
+    {
+        const QueryClock clock(QueryClock::AtOnce);
+        EXPECT_TRUE(BLGameApplication::RequestLobbyServerList());
+    }
     BLLobby::g_Port = 28001;
-    EXPECT_GT(took, 1.8);
-    EXPECT_LT(took, 3.0);
+    EXPECT_EQ(QueryClock::Waits, 50);
+    EXPECT_EQ(QueryClock::Milliseconds, 2000);
     EXPECT_EQ(g_States, (std::vector<int>{1, 3, 0}));
     EXPECT_TRUE(g_LobbyServerList.empty());
 }

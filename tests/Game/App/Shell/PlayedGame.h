@@ -1,5 +1,5 @@
 // The real program played under xvfb-run for the play tests: its own XDG
-// folders, a small window with sound on, a script of tests/Play/Scripts
+// folders, a small window with sound on (or the test's settings), a script of tests/Play/Scripts
 // whose $NAMEs are filled in, and the state reports it writes, parsed.
 #pragma once
 
@@ -56,6 +56,7 @@ struct Report {
     std::string Text;
     std::vector<Unit> Units;
     std::set<int> Selected;
+    std::set<int> Blinking; // the units the story makes blink
     bool Ground = false;
     float GroundX = 0, GroundY = 0, GroundZ = 0;
     float MapLeft = 0, MapTop = 0, MapRight = 0, MapBottom = 0, WorldWidth = 0, WorldDepth = 0;
@@ -86,6 +87,10 @@ inline Report Parse(const std::string& text) {
             int id = 0;
             while (in >> id)
                 report.Selected.insert(id);
+        } else if (head == "blinking") {
+            int id = 0;
+            while (in >> id)
+                report.Blinking.insert(id);
         } else if (head == "cursor") {
             float x = 0, y = 0;
             in >> x >> y;
@@ -119,7 +124,8 @@ public:
     enum class Picture { Full, Cheap };
     PlayedGame(const std::string& folder, const std::string& level, const std::string& start,
                std::map<std::string, std::string> values = {}, Picture picture = Picture::Cheap,
-               std::vector<std::string> variables = {})
+               std::vector<std::string> variables = {},
+               std::map<std::string, std::string> settings = {})
         : Dir(folder) {
         fs::create_directories(Dir + "/config/veltara");
         fs::create_directories(Dir + "/runtime");
@@ -133,6 +139,9 @@ public:
                                                       {"e_logosenable", "0"}};
         if (picture == Picture::Cheap)
             changed = CheapSettings();
+        // The test's own settings over those (another window, sound off).
+        for (auto& [name, value] : settings)
+            changed[name] = value;
         WriteWhole(Dir + "/config/veltara/default.cfg", SettingsWith(changed));
         Write(start, "start-script.txt", std::move(values));
 
@@ -149,7 +158,7 @@ public:
         // The script ends with "quit"; the exit status is not judged here.
         if (Started)
             WaitUntil([this] { return Process->Poll() != VeltaraProcess::Running; },
-                      std::chrono::seconds(30));
+                      std::chrono::seconds(120));
     }
     PlayedGame(const PlayedGame&) = delete;
     PlayedGame& operator=(const PlayedGame&) = delete;
@@ -172,7 +181,8 @@ public:
     // program ended or took too long.
     Report Wait(const std::string& name) {
         const std::string path = Dir + "/" + name;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::seconds(600); // a hang guard
         while (!fs::exists(path)) {
             if (std::chrono::steady_clock::now() > until ||
                 Process->Poll() != VeltaraProcess::Running)

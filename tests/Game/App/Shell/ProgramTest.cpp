@@ -2,7 +2,7 @@
 // the main menu and ends with exit code 0 when "quit" is asked for (on a display
 // too), its start-up lines name the root and the drawing device; a second
 // instance is refused unless many instances are allowed; a killed instance
-// leaves the lock free.
+// leaves the lock free; a stop signal ends it even while a script loops.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -219,6 +220,49 @@ TEST_F(ProgramTest, AutoDetectionLooksAtTheDrawingDevice) {
                        "shading on") != std::string::npos,
               software)
         << log;
+}
+
+// SIGTERM while a console script loops with no time limit: the script is
+// stopped and the program closes as if its window were closed, leaving its
+// profile whole; so does a second run with SIGINT.
+TEST_F(ProgramTest, StopSignalsEndALoopingScriptAndTheProgram) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string looping = Temp.Path + "/looping";
+        std::filesystem::remove(looping);
+        std::ofstream(Temp.Path + "/steps.txt") << "wait 2\n"
+                                                << "console script_time_limit 0\n"
+                                                << "touch " << looping << "\n"
+                                                << "console 'while (true) {}\n";
+        const pid_t child = Start({"VELTARA_SCRIPT=" + Temp.Path + "/steps.txt"});
+        for (int i = 0; i < 1200 && !std::filesystem::exists(looping); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(std::filesystem::exists(looping)) << Errors();
+        // The loop starts with the frame after the touch.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        kill(child, signal);
+        // The loop alone would hold the program for ever: that it ends at
+        // all is the claim (a test does not time it).
+        int status = 0, ended = 0;
+        for (int i = 0; i < 300 && ended != child; ++i) {
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended != child)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (ended != child) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            FAIL() << "still running after the signal";
+        }
+        // Closed (0), or ended by the program itself once its close took too
+        // long (128 + the signal): never killed by the signal.
+        ASSERT_TRUE(WIFEXITED(status)) << status << Errors();
+        EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 128 + signal)
+            << WEXITSTATUS(status);
+        const std::string profile =
+            ReadAll(Temp.Path + "/data/veltara/Profiles/Player/profile.xml");
+        EXPECT_NE(profile.find("</Profile>"), std::string::npos) << profile;
+    }
 }
 
 TEST_F(ProgramTest, KilledInstanceLeavesTheLockFree) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Game/App/UserFolders.h"
@@ -71,11 +72,17 @@ TEST(ObstaclesImageTest, SavedImageLoadsBackTransposed) {
     EXPECT_EQ(loaded.GetCellValue(0, 2), 1e5f);
     EXPECT_EQ(loaded.GetCellValue(1, 3), 0.0f);
     EXPECT_EQ(loaded.GetValueAt({65, 0, 15}), -0.75f);
-    // An image of another size than the grid is refused: no obstacles.
+    // An image of another size than the grid is refused: no obstacles, and
+    // the main log says so with both sizes.
     BLObstacles other;
     other.Load("Obstacles.tga", 80, 40, 8);
     EXPECT_EQ(other.m_pImage, nullptr);
     EXPECT_EQ(other.GetCellValue(3, 1), 0.0f);
+    BL_Util::CloseGameLogs();
+    const std::vector<std::uint8_t> log = TempFolder::Read(folders.State() + "main_log.txt");
+    EXPECT_NE(std::string(log.begin(), log.end())
+                  .find("Obstacle map Obstacles.tga refused: 4 x 4, the walkable map is 8 x 8"),
+              std::string::npos);
     BLObstacles missing;
     missing.Load("None.tga", 80, 40, 4);
     EXPECT_EQ(missing.m_pImage, nullptr);

@@ -445,8 +445,9 @@ TEST_F(PathWorkerTest, AnswersWhileTheMainThreadQueuesCancelsAndDeletes) {
         }
     }
     // The pass count grows just after a pass has emptied the queues.
+    // Bounded against a hang only: a busy machine may take long.
     for (int wait = 0;
-         wait < 2000 && (AI->HasPathRequests() || Process.m_pWorker->PassCount() == 0); ++wait)
+         wait < 24000 && (AI->HasPathRequests() || Process.m_pWorker->PassCount() == 0); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(AI->HasPathRequests());
     EXPECT_GT(Process.m_pWorker->PassCount(), 0);
@@ -482,7 +483,7 @@ TEST_F(PathWorkerTest, SquadRoutesWhileTheMainThreadSearches) {
         std::vector<BLRoutePoint> route;
         EXPECT_TRUE(AI->FindPathCore(route, {15, 305}, {305, 305}, 0));
     }
-    for (int wait = 0; wait < 2000 && AI->HasPathRequests(); ++wait)
+    for (int wait = 0; wait < 24000 && AI->HasPathRequests(); ++wait) // a hang guard
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(AI->HasPathRequests());
     for (std::size_t k = 1; k < members.size(); ++k) {
@@ -501,7 +502,7 @@ TEST(ProcessWorkerTest, ShutdownEndsTheThread) {
     EXPECT_TRUE(worker.HasThread());
     std::atomic<int> calls{0};
     worker.EnablePathTask([&] { return ++calls, 1; }, [] { return false; });
-    for (int wait = 0; wait < 1000 && calls == 0; ++wait)
+    for (int wait = 0; wait < 120000 && calls == 0; ++wait) // a hang guard
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(calls.load(), 0);
     worker.DisablePathTask();
@@ -516,12 +517,19 @@ TEST(ProcessWorkerTest, ShutdownEndsTheThread) {
 TEST(ProcessWorkerTest, WaitingRequestsDoNotMakeItSpin) {
     BLProcessWorker worker(true);
     std::atomic<int> calls{0};
+    const auto start = std::chrono::steady_clock::now();
     worker.EnablePathTask([&] { return ++calls, 0; }, [] { return true; });
+    for (int wait = 0; wait < 120000 && calls == 0; ++wait) // a hang guard
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // An idle pass waits 10 ms for a wake: about ten passes, never thousands.
-    EXPECT_LT(calls.load(), 40);
-    EXPECT_GT(calls.load(), 0);
     worker.DisablePathTask();
+    // An idle pass waits 10 ms for a wake: about one pass per 10 ms that
+    // passed (however long a busy machine made them), never thousands.
+    const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_LE(calls.load(), passed / 5 + 4) << passed << " ms";
 }
 
 } // namespace

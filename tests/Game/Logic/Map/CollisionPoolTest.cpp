@@ -357,12 +357,32 @@ TEST_F(CollisionPoolTest, PositionsOffTheGridAreSkipped) {
                                {1.0e30f, 0.0f, 5.0f},
                                {std::nanf(""), 0.0f, 5.0f},
                                {Side * Cell + 1.0f, 0.0f, Side * Cell + 1.0f}};
+    std::vector<BLUnit*> units;
     for (const D3DXVECTOR3& p : odd) {
-        BLUnit* unit = Unit(2, 2, 0, p);
-        Walk(unit, p + D3DXVECTOR3(Cell, 0.0f, 0.0f));
+        units.push_back(Unit(2, 2, 0, p));
+        Walk(units.back(), p + D3DXVECTOR3(Cell, 0.0f, 0.0f));
     }
     Pool->Solve();
-    SUCCEED();
+    // Every unit keeps its entry; only the cells of their squares that lie on
+    // the grid are taken: the first unit's square at its goal reaches
+    // column 0, the last one's the far corner. Nothing wraps to another row.
+    EXPECT_EQ(Pool->EntryCount(), 5u);
+    const auto id = [&](std::size_t unit) {
+        return static_cast<std::int64_t>(units[unit]->m_nLoadId);
+    };
+    std::vector<std::int64_t> expected(Side * Side, -1);
+    for (int row : {0, 1, 2})
+        expected[std::size_t(row * Side)] = id(0);
+    for (int column : {Side - 2, Side - 1})
+        for (int row : {Side - 2, Side - 1})
+            expected[std::size_t(row * Side + column)] = id(4);
+    for (int row = 0; row < Side; ++row)
+        for (int column = 0; column < Side; ++column)
+            EXPECT_EQ(Pool->EntryIdAt(column, row), expected[std::size_t(row * Side + column)])
+                << column << ", " << row;
+    // Nobody stood in anybody's way: none waits or steps aside.
+    for (BLUnit* unit : units)
+        EXPECT_LE(Pool->GetUnitResult(unit), 1) << unit->m_nLoadId;
 }
 
 TEST_F(CollisionPoolTest, AFrameOfMoreEntriesThanTheBlockIsFreedWhole) {

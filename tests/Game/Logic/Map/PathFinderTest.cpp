@@ -375,7 +375,9 @@ TEST_F(PathFinderTest, RepeatedQuestionsAreAnsweredOnce) {
     EXPECT_TRUE(none.Path.empty());
     EXPECT_EQ(noneAgain.Code, none.Code);
     EXPECT_TRUE(noneAgain.Path.empty());
-    EXPECT_EQ(walled.Finder.m_iSearchesRun, 2u);
+    // The goal beyond the wall is known unreachable without a search.
+    EXPECT_EQ(walled.Finder.m_iSearchesRun, 1u);
+    EXPECT_EQ(walled.Finder.m_iUnreachableKnown, 1u);
     EXPECT_EQ(walled.Finder.m_iLastPathCost, -1);
 
     // Suspended on its budget: nothing kept, the resumed search neither.
@@ -416,13 +418,21 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
         const ReferenceSearch::Result expected = ReferenceSearch::Find(grid.Finder, sc, sr, gc, gr);
         SCOPED_TRACE(::testing::Message() << "round " << round << " side " << side);
 
+        const std::uint64_t known = grid.Finder.m_iUnreachableKnown;
         Answer a = Search(grid.Finder, sc, sr, gc, gr);
+        // A goal known unreachable before a search: the reference, searching,
+        // found no path either; nothing was expanded.
+        const bool cutOff = grid.Finder.m_iUnreachableKnown != known;
         EXPECT_EQ(a.Code, expected.Code);
         EXPECT_EQ(a.Path, expected.Path);
         if (expected.EndWritten) {
             EXPECT_EQ(a.End, expected.End);
         }
-        EXPECT_EQ(grid.Finder.m_iLastExpanded, expected.Expanded);
+        const int expanded = cutOff ? 0 : expected.Expanded;
+        if (cutOff) {
+            EXPECT_EQ(expected.Cost, -1);
+        }
+        EXPECT_EQ(grid.Finder.m_iLastExpanded, expanded);
         EXPECT_EQ(grid.Finder.m_iLastPathCost, expected.Cost);
         found += !a.Path.empty();
 
@@ -433,7 +443,7 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
         EXPECT_EQ(again.Code, a.Code);
         EXPECT_EQ(again.Path, a.Path);
         EXPECT_EQ(again.End, a.End);
-        EXPECT_EQ(grid.Finder.m_iLastExpanded, expected.Expanded);
+        EXPECT_EQ(grid.Finder.m_iLastExpanded, expanded);
         EXPECT_EQ(grid.Finder.m_iLastPathCost, expected.Cost);
 
         // Suspended after every batch.
@@ -451,9 +461,9 @@ TEST_F(PathFinderTest, MatchesTheReferenceOnRandomGrids) {
             ++calls;
         }
         BLPathFinder::SetClock(nullptr);
-        EXPECT_EQ(calls, std::max(1, (expected.Expanded + 49) / 50));
+        EXPECT_EQ(calls, std::max(1, (expanded + 49) / 50));
         EXPECT_EQ(s.Path, expected.Path);
-        EXPECT_EQ(grid.Finder.m_iLastExpanded, expected.Expanded);
+        EXPECT_EQ(grid.Finder.m_iLastExpanded, expanded);
         if (expected.Code == BLPathResult::GoalMoved && expected.EndWritten && calls > 1) {
             EXPECT_EQ(first, BLPathResult::GoalMoved);
             EXPECT_EQ(firstEnd, expected.End);
@@ -503,6 +513,7 @@ TEST_F(PathFinderTest, LevelSizedSearchesGiveTheRecordedAnswers) {
         const int layer = k % 2;
         const int sc = cell(random), sr = cell(random), gc = cell(random), gr = cell(random);
         grid.Finder.ForgetAnswers();
+        const std::uint64_t known = grid.Finder.m_iUnreachableKnown;
         Answer a;
         double elapsed = 0;
         a.Code = grid.Finder.FindPathAStar(layer, a.Path, a.End, elapsed, a.Record, 1e9f, sc, sr,
@@ -510,7 +521,15 @@ TEST_F(PathFinderTest, LevelSizedSearchesGiveTheRecordedAnswers) {
         mix(int(a.Code));
         mix(a.End.Column);
         mix(a.End.Row);
-        mix(grid.Finder.m_iLastExpanded);
+        // A goal known unreachable expands nothing, where the search expanded
+        // the start's whole side: only that count is left out (the digest was
+        // recorded again then, every answer the same).
+        if (grid.Finder.m_iUnreachableKnown == known) {
+            mix(grid.Finder.m_iLastExpanded);
+        } else {
+            EXPECT_TRUE(a.Path.empty());
+            EXPECT_EQ(grid.Finder.m_iLastPathCost, -1);
+        }
         mix(grid.Finder.m_iLastPathCost);
         for (const PathCell& at : a.Path) {
             mix(at.Column);
@@ -519,7 +538,77 @@ TEST_F(PathFinderTest, LevelSizedSearchesGiveTheRecordedAnswers) {
         found += grid.Finder.m_iLastPathCost > 0 && grid.Finder.m_iLastExpanded > 2000;
     }
     EXPECT_GT(found, 20); // long searches, most of them
-    EXPECT_EQ(digest, 0x886a1d9a91c384e2ull);
+    EXPECT_EQ(digest, 0x4bfa8d2323618ad9ull);
+}
+
+// A goal that no cell of the start's side leads to is answered "no path" as
+// the search answers it, without the search, which would expand the whole
+// side of a large grid first: a pocket closed by walls four cells away,
+// a pocket closed by search marks (units standing round it), and both ends on
+// marked cells (neither is walked back then). A goal whose side is wide, or
+// that the start reaches, is searched as before.
+TEST_F(PathFinderTest, UnreachableGoalsAreKnownWithoutASearch) {
+    struct Case {
+        const char* Name;
+        void (*Close)(Grid&);
+        int GoalColumn, GoalRow;
+        bool Reachable;
+    } cases[] = {
+        {"walled pocket",
+         [](Grid& g) {
+             for (int i = 81; i <= 85; ++i)
+                 for (int j = 78; j <= 82; ++j)
+                     if (i == 81 || i == 85 || j == 78 || j == 82)
+                         g.Map.SetGroundPixel(i, j, 0);
+             g.Finder.BuildGrids();
+         },
+         83, 80, false},
+        {"pocket of marks",
+         [](Grid& g) {
+             g.Finder.MarkSearchRect(81, 78, 85, 78, false);
+             g.Finder.MarkSearchRect(81, 82, 85, 82, false);
+             g.Finder.MarkSearchRect(81, 78, 81, 82, false);
+             g.Finder.MarkSearchRect(85, 78, 85, 82, false);
+         },
+         83, 80, false},
+        {"both ends marked",
+         [](Grid& g) {
+             g.Finder.MarkSearchRect(78, 79, 79, 81, false);
+             g.Finder.MarkSearchRect(83, 79, 83, 81, false);
+         },
+         83, 80, false},
+        {"open pocket",
+         [](Grid& g) {
+             for (int i = 81; i <= 85; ++i)
+                 for (int j = 78; j <= 82; ++j)
+                     if ((i == 81 || i == 85 || j == 78 || j == 82) && j != 80)
+                         g.Map.SetGroundPixel(i, j, 0);
+             g.Finder.BuildGrids();
+         },
+         83, 80, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grid grid(160);
+        c.Close(grid);
+        BLPathFinder& f = grid.Finder;
+        const ReferenceSearch::Result expected =
+            ReferenceSearch::Find(f, 79, 80, c.GoalColumn, c.GoalRow);
+        const Answer a = Search(f, 79, 80, c.GoalColumn, c.GoalRow);
+        EXPECT_EQ(a.Code, expected.Code);
+        EXPECT_EQ(a.Path, expected.Path);
+        EXPECT_EQ(f.m_iLastPathCost, expected.Cost);
+        EXPECT_EQ(!a.Path.empty(), c.Reachable);
+        if (c.Reachable) {
+            EXPECT_EQ(f.m_iSearchesRun, 1u);
+            EXPECT_EQ(f.m_iUnreachableKnown, 0u);
+        } else {
+            EXPECT_GT(expected.Expanded, 25000); // the whole grid but the pocket
+            EXPECT_EQ(f.m_iSearchesRun, 0u);
+            EXPECT_EQ(f.m_iUnreachableKnown, 1u);
+            EXPECT_EQ(f.m_iLastExpanded, 0);
+        }
+    }
 }
 
 // The open list takes its entries least key first, whatever keys come: those
@@ -642,6 +731,7 @@ TEST_F(PathFinderTest, SearchesFollowEveryChangeOfTheirCells) {
                 SCOPED_TRACE(::testing::Message() << c.Name << " layer " << layer << " from " << sc
                                                   << "," << sr << " to " << gc << "," << gr);
                 grid.Finder.ForgetAnswers();
+                const std::uint64_t known = grid.Finder.m_iUnreachableKnown;
                 Answer a;
                 double elapsed = 0;
                 a.Code = grid.Finder.FindPathAStar(layer, a.Path, a.End, elapsed, a.Record, 1e9f,
@@ -652,7 +742,9 @@ TEST_F(PathFinderTest, SearchesFollowEveryChangeOfTheirCells) {
                     ReferenceSearch::Find(grid.Finder, sc, sr, gc, gr);
                 EXPECT_EQ(a.Code, expected.Code);
                 EXPECT_EQ(a.Path, expected.Path);
-                EXPECT_EQ(grid.Finder.m_iLastExpanded, expected.Expanded);
+                // Known unreachable without a search: nothing expanded.
+                const bool cutOff = grid.Finder.m_iUnreachableKnown != known;
+                EXPECT_EQ(grid.Finder.m_iLastExpanded, cutOff ? 0 : expected.Expanded);
                 EXPECT_EQ(grid.Finder.m_iLastPathCost, expected.Cost);
             }
     }

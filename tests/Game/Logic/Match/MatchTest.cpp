@@ -26,6 +26,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "Units/Factions/BL_RussianBMP.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_NeutralBunker.h"
@@ -521,6 +522,52 @@ TEST_F(MatchTest, LayMinesSendsTheNearerLayer) {
     EXPECT_EQ(ai.Sends[0].Count, 1u);
     EXPECT_TRUE(Same(near.m_vMineTarget, {3000, 0, 3000}));
     EXPECT_TRUE(Same(far.m_vMineTarget, {0, 0, 0}));
+    EXPECT_EQ(player->m_iCommandMode, BLCommandMode::None);
+    player->m_SelectedUnits.clear();
+}
+
+// Q (scan code 16) enters the mine-laying mode only while a selected layer
+// holds a mine; the click on the ground then orders the laying and leaves the
+// mode, so the next click is an ordinary one again.
+TEST_F(MatchTest, QEntersMineLayingWithALoadedLayerAndTheLayingClickLeavesIt) {
+    RecordingAI ai;
+    OpenMap(ai);
+    BLInput input;
+    BLPlayer* player = Process.GetPlayer(0);
+    BLRussianBMP empty(""), loaded("");
+    BLUnit rifleman;
+    for (BLUnit* unit : {static_cast<BLUnit*>(&empty), static_cast<BLUnit*>(&loaded), &rifleman})
+        unit->m_iPlayer = 0;
+    empty.m_iMines = 0;
+    loaded.m_iMines = 3;
+    empty.SetPosition({3100, 0, 3000});
+    loaded.SetPosition({3300, 0, 3000});
+    const struct {
+        const char* what;
+        std::vector<BLUnit*> selection;
+        bool enters;
+    } cases[] = {
+        {"no layer", {&rifleman}, false},
+        {"a layer without mines", {&empty}, false},
+        {"a layer with mines beside one without", {&rifleman, &empty, &loaded}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->m_SelectedUnits = c.selection;
+        player->m_iSelectionKind = 0;
+        player->m_iCommandMode = BLCommandMode::None;
+        input.HandleKey(16);
+        EXPECT_EQ(player->m_iCommandMode, c.enters ? BLCommandMode::LayMines : BLCommandMode::None);
+    }
+    input.m_vGroundPoint = D3DXVECTOR3(3000, 0, 3000);
+    Process.Input_LMouse_Play(0);
+    EXPECT_TRUE(player->m_bOrderPending);
+    player->m_bOrdersChanged = true; // the click's frame ended
+    player->UpdateSendedUnits();
+    ASSERT_EQ(ai.Sends.size(), 1u);
+    EXPECT_EQ(ai.Sends[0].Count, 1u);
+    EXPECT_TRUE(Same(loaded.m_vMineTarget, {3000, 0, 3000}));
+    EXPECT_TRUE(Same(empty.m_vMineTarget, {0, 0, 0}));
     EXPECT_EQ(player->m_iCommandMode, BLCommandMode::None);
     player->m_SelectedUnits.clear();
 }

@@ -63,17 +63,21 @@ protected:
         App.LoadLevelSynch(App.m_strPendingLevel, true);
         if (!g_pBLGameProcess || !App.m_bLevelLoaded)
             return false;
-        Resume();
+        // A saved game resumes as it loads: no loading screen to leave.
+        UseFrameWorker();
         return true;
     }
 
-    // No worker thread: the frame answers the path requests itself. The
-    // loading screen goes: play starts.
-    void Resume() {
+    // No worker thread: the frame answers the path requests itself.
+    void UseFrameWorker() {
         Threaded = g_pBLGameProcess->m_pWorker;
         if (Threaded)
             Threaded->DisablePathTask();
         g_pBLGameProcess->m_pWorker = &Worker;
+    }
+    // The loading screen goes: play starts.
+    void Resume() {
+        UseFrameWorker();
         App.OnGameResumed();
     }
 

@@ -22,8 +22,8 @@ protected:
         return nullptr;
     }
 
-    // A quick save and its load, played on as the game does after the
-    // loading screen; false when either failed.
+    // A quick save and its load, played on as the game resumes it; false
+    // when either failed.
     bool SaveAndLoad() {
         g_pBLGameProcess->m_pWorker = Threaded;
         if (!App.QuickSave() || !App.QuickLoad() || !App.m_bLevelLoadPending)
@@ -35,7 +35,6 @@ protected:
         if (Threaded)
             Threaded->DisablePathTask();
         g_pBLGameProcess->m_pWorker = &Worker;
-        App.SetLoadingScreenShown(false);
         return true;
     }
 };

@@ -268,6 +268,40 @@ TEST_F(WatchersTest, TriggerEventsFireOnlyWhenAsked) {
     }
 }
 
+// A bunker event (7) asks for a unit of its group inside a bunker that stands
+// in the square, wherever the bunker's places put the unit: a soldier who only
+// walks through the square does not count.
+TEST_F(WatchersTest, BunkerEventsFireForAUnitInsideABunkerInTheSquare) {
+    struct Case {
+        const char* Name;
+        bool InBunker;
+        float UnitX, BunkerX;
+        bool Fires;
+    } cases[] = {
+        {"inside the bunker, its place beyond the square", true, 500.0f, 50.0f, true},
+        {"inside the bunker, its place in the square", true, 60.0f, 50.0f, true},
+        {"beside the bunker in the square", false, 60.0f, 50.0f, false},
+        {"inside a bunker beyond the square", true, 60.0f, 500.0f, false},
+    };
+    for (const Case& c : cases) {
+        BLGroup* group = Group("G");
+        BLUnit* soldier = Unit(group, c.UnitX, 50.0f);
+        BLUnit* bunker = Unit(Group("Bunkers"), c.BunkerX, 50.0f);
+        if (c.InBunker)
+            soldier->m_pBunker = bunker;
+        BLEvent event;
+        event.m_iEventType = BLEvent::GroupInBunker;
+        event.m_pGroup = group;
+        event.m_pTrigger = Trigger("T");
+        event.m_bUseTrigger = true;
+        event.SetActive(true);
+        event.Evaluate();
+        EXPECT_EQ(Mission.Take().size(), c.Fires ? 1u : 0u) << c.Name;
+        EXPECT_EQ(event.m_bActive, !c.Fires) << c.Name;
+        soldier->m_pBunker = nullptr;
+    }
+}
+
 TEST_F(WatchersTest, CameraEventsFireWhenTheCameraIsNotStrategic) {
     BLStrategicCamera strategic;
     BLCamera plain;

@@ -68,6 +68,17 @@ Look LookOf(const BLHUDCommandButton& record) {
     return Look::Hidden;
 }
 
+using Offered = std::vector<std::pair<int, Look>>;
+
+// What every selection of own units that walk offers, ready, and the rest.
+Offered Walkers(const Offered& more) {
+    Offered all = {{H::CmdWalk, Look::Ready},          {H::CmdStop, Look::Ready},
+                   {H::CmdAssaultButton, Look::Ready}, {H::CmdPatrolButton, Look::Ready},
+                   {H::CmdDefense, Look::Ready},       {H::CmdWalkTogether, Look::Ready}};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
+
 using HUDCommandsTest = HUDWorld;
 
 TEST_F(HUDCommandsTest, SelectionsOfferTheirCommandsAsReadyAsTheirReadiestUnit) {
@@ -96,7 +107,7 @@ TEST_F(HUDCommandsTest, SelectionsOfferTheirCommandsAsReadyAsTheirReadiestUnit) 
         const char* what;
         std::vector<BLUnit*> selection;
         int mines;
-        std::vector<std::pair<int, Look>> expected; // the rest hidden
+        Offered expected; // the rest hidden
         int stopTimeAlphaRef = -1;
     };
     const std::vector<Case> cases = {
@@ -105,57 +116,26 @@ TEST_F(HUDCommandsTest, SelectionsOfferTheirCommandsAsReadyAsTheirReadiestUnit) 
         {"rifleman and angel with 25 mana",
          {&rifleman, angel.get()},
          1,
-         {{H::CmdWalk, Look::Ready},
-          {H::CmdStop, Look::Ready},
-          {H::CmdAssaultButton, Look::Ready},
-          {H::CmdPatrolButton, Look::Ready},
-          {H::CmdDefense, Look::Ready},
-          {H::CmdWalkTogether, Look::Ready},
-          {H::CmdGrenadeButton, Look::Cooling},
-          {H::CmdStopTimeButton, Look::Cooling}},
+         Walkers({{H::CmdGrenadeButton, Look::Cooling}, {H::CmdStopTimeButton, Look::Cooling}}),
          127},
         {"two angels, one ready",
          {angel.get(), fullAngel.get()},
          1,
-         {{H::CmdWalk, Look::Ready},
-          {H::CmdStop, Look::Ready},
-          {H::CmdAssaultButton, Look::Ready},
-          {H::CmdPatrolButton, Look::Ready},
-          {H::CmdDefense, Look::Ready},
-          {H::CmdWalkTogether, Look::Ready},
-          {H::CmdStopTimeButton, Look::Ready}}},
+         Walkers({{H::CmdStopTimeButton, Look::Ready}})},
         {"attack ground takes the grenade's cell",
          {&rifleman, mortar.get()},
          1,
-         {{H::CmdWalk, Look::Ready},
-          {H::CmdStop, Look::Ready},
-          {H::CmdAssaultButton, Look::Ready},
-          {H::CmdPatrolButton, Look::Ready},
-          {H::CmdDefense, Look::Ready},
-          {H::CmdWalkTogether, Look::Ready},
-          {H::CmdAttackGround, Look::Ready}}},
+         Walkers({{H::CmdAttackGround, Look::Ready}})},
         {"an empty mine layer",
          {layer.get()},
          0,
-         {{H::CmdWalk, Look::Ready},
-          {H::CmdStop, Look::Ready},
-          {H::CmdAssaultButton, Look::Ready},
-          {H::CmdPatrolButton, Look::Ready},
-          {H::CmdDefense, Look::Ready},
-          {H::CmdWalkTogether, Look::Ready},
-          {H::CmdSetMinesButton, Look::Disabled}}},
+         Walkers({{H::CmdSetMinesButton, Look::Disabled}})},
         {"a deployed medic", {medic.get()}, 1, {{H::CmdRepareUnits, Look::Ready}}},
         {"a unit in stasis", {held.get()}, 1, {{H::CmdStasisButton, Look::Ready}}},
         {"dismiss under stop time",
          {dismissing.get()},
          1,
-         {{H::CmdWalk, Look::Ready},
-          {H::CmdStop, Look::Ready},
-          {H::CmdAssaultButton, Look::Ready},
-          {H::CmdPatrolButton, Look::Ready},
-          {H::CmdDefense, Look::Ready},
-          {H::CmdWalkTogether, Look::Ready},
-          {H::CmdStopTimeButton, Look::Ready}}},
+         Walkers({{H::CmdStopTimeButton, Look::Ready}})},
         {"time return at equal minerals",
          {centre.get()},
          1,

@@ -290,16 +290,16 @@ TEST_F(HUDGoldenGLTest, MessagesMarkersBarsAndTheMineDecal) {
 }
 
 // The player starts the level from the loading screen's start button, whose
-// frame leaves the default render style without depth test and depth writes;
-// the water's mirrored pass then switches both on for its own scene, inside
-// the frame. The panels drawn over the finished world must look the same over
+// frame hands the default render style back with depth test and depth writes
+// on; the water's mirrored pass switches them for its own scene, inside the
+// frame. The panels drawn over the finished world must look the same over
 // the lake as over dry land: their opaque parts hide what lies behind them.
 TEST_F(HUDGoldenGLTest, ThePanelsShowOverTheLakeAsOverLand) {
     LoadLevel60();
     App.m_bLoadingScreenShown = true;
     App.Render();
     App.m_bLoadingScreenShown = false;
-    ASSERT_EQ(ZK.DefaultRenderStyle.ZEnable, 0);
+    ASSERT_NE(ZK.DefaultRenderStyle.ZEnable, 0);
     const std::vector<std::uint32_t> land = Shoot();
 
     Camera.SetPosition(D3DXVECTOR3(13000, 3400, 9000));

@@ -57,18 +57,19 @@ TEST_F(HUDMessagesTest, FiveMessagesInOneFrameKeepTheLastFourOldestOnTop) {
 }
 
 TEST_F(HUDMessagesTest, AMessageFadesInItsLastQuarterAndGoesBelowZero) {
-    // The fade by the share of time left.
+    // The fade by the share of time left: from full opacity when the last
+    // quarter begins down to nothing, never a sudden drop to a dim line.
     const struct {
         float Left, Duration;
         std::uint32_t Alpha;
-    } fades[] = {{4.0f, 4.0f, 255}, {1.0f, 4.0f, 255}, {0.96f, 4.0f, 61},
-                 {0.4f, 4.0f, 25},  {0.0f, 4.0f, 0},   {5.0f, 4.0f, 255}};
+    } fades[] = {{4.0f, 4.0f, 255}, {1.0f, 4.0f, 255}, {0.96f, 4.0f, 244}, {0.5f, 4.0f, 127},
+                 {0.3f, 4.0f, 76},  {0.0f, 4.0f, 0},   {5.0f, 4.0f, 255}};
     for (const auto& fade : fades)
         EXPECT_EQ(BLHUDInterface::ScreenMessageAlpha(fade.Left, fade.Duration), fade.Alpha)
             << fade.Left;
 
-    // Half-second frames over a 4-s message: opaque for 3 s, then near a
-    // quarter falling to 0, and gone on the frame its time goes below 0.
+    // Half-second frames over a 4-s message: opaque for 3 s, then half
+    // faded, and gone on the frame its time goes below 0.
     TestHUD& hud = Build();
     hud.AddScreenMessage("fading", 4.0f, 0xFFFFFFFFu);
     hud.FrameSeconds = 0.5f;
@@ -78,7 +79,7 @@ TEST_F(HUDMessagesTest, AMessageFadesInItsLastQuarterAndGoesBelowZero) {
         const auto lines = ScreenLines();
         alphas.push_back(lines.empty() ? 999u : lines[0].Colour >> 24);
     }
-    const std::vector<std::uint32_t> expected = {255, 255, 255, 255, 255, 255, 31, 0, 999, 999};
+    const std::vector<std::uint32_t> expected = {255, 255, 255, 255, 255, 255, 127, 0, 999, 999};
     EXPECT_EQ(alphas, expected);
     EXPECT_TRUE(hud.m_vScreenMessages.empty());
 }

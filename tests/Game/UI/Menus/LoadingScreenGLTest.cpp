@@ -139,6 +139,11 @@ TEST_F(LoadingScreenGLTest, ProgressZeroShowsNoFillAndAHundredShowsAll) {
     EXPECT_EQ(ZK.DefaultRenderStyle.AlphaTestEnable, 0);
     EXPECT_EQ(ZK.DefaultRenderStyle.AlphaRef, 1);
     EXPECT_EQ(ZK.DefaultRenderStyle.ZEnable, 1);
+    // And after a start-button frame, the last one before play: every later
+    // frame begins with this style.
+    Draw(0, true);
+    EXPECT_EQ(ZK.DefaultRenderStyle.ZEnable, 1);
+    EXPECT_EQ(ZK.DefaultRenderStyle.ZWriteEnable, 1);
 }
 
 TEST_F(LoadingScreenGLTest, ClicksAreReleasesOverTheButtonOrOfEnter) {

@@ -1,7 +1,8 @@
 // The main menu in its level, with the application: a level60 game saved in
-// slot 1 is chosen on the Load screen, its level loads from the slot and
-// waits on the loading screen until Enter (as the platform delivers it)
-// shows its briefing and a second Enter starts the mission; a new level60's
+// slot 1 is chosen on the Load screen and its level resumes from the slot at
+// once, while a new level60 waits on the loading screen until Enter (as the
+// platform delivers it) shows its briefing and a second Enter starts the
+// mission; a new level60's
 // briefing scrolls while its intro movie holds the game; a skirmish chosen on
 // its screen starts level60 against the computer.
 #include "Game/App/Data/GameLevel.h"
@@ -69,6 +70,16 @@ TEST_F(MainMenuLevelTest, ASavedGameLoadsThroughTheLoadingScreen) {
 
     App.LoadLevelSynch(App.m_strPendingLevel, true);
     ASSERT_TRUE(App.m_bLevelLoaded);
+    // The game goes on where it was saved: no start button, no briefing.
+    EXPECT_FALSE(App.m_bLoadingScreenShown) << "the saved game resumes";
+    EXPECT_FALSE(g_pBLGameUI->m_bBriefingShown);
+    EXPECT_TRUE(g_pBLGameUI->m_vBriefingLines.empty());
+    EXPECT_EQ(g_pBLGameUI->m_pLoadingBar, nullptr) << "the loading screen is gone";
+
+    // A new game of the same level still waits for the player and reads its
+    // briefing: the first Enter shows it, the second skips it.
+    App.LoadLevelSynch("level60", false);
+    ASSERT_TRUE(App.m_bLevelLoaded);
     EXPECT_TRUE(App.m_bLoadingScreenShown) << "the level waits for the player";
     Zelkor::ZK.Input.InitializeDevices(0);
     Platform::WindowTest::InjectScancode(Window, 40, true); // Return
@@ -78,7 +89,6 @@ TEST_F(MainMenuLevelTest, ASavedGameLoadsThroughTheLoadingScreen) {
     Platform::WindowTest::InjectScancode(Window, 40, false);
     Pump();
     g_pBLGameUI->DrawLoadingScreen(0, true);
-    // The level has a briefing: the first Enter shows it, the second skips it.
     EXPECT_TRUE(App.m_bLoadingScreenShown) << "the briefing is read";
     for (bool down : {true, false}) {
         Platform::WindowTest::InjectScancode(Window, 40, down);

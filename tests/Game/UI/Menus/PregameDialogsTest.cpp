@@ -1,7 +1,9 @@
 // The message box and the input box: every button in every state, the
 // captions by state, typed names (as the platform's text events) and the
 // names refused, and the limits of the edit box.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PregameWorld.h"
@@ -288,27 +290,72 @@ TEST_F(ProfileNamesTest, RenamingToTheSameNameInOtherCaseRenamesNothing) {
     EXPECT_EQ(ProfileNames(), std::vector<std::string>{"Boris"});
 }
 
-TEST_F(ProfileNamesTest, TheGameKeysEraseConfirmAndCancelButTypeNothing) {
+// A name typed much faster than the frames come (a software renderer's one
+// or two a second): every key between two frames, Shift let go before its
+// letter, two letters erased. Each key counts once, in order, with its Shift;
+// the keys the box takes do nothing in the game, before or after it closes.
+TEST_F(ProfileNamesTest, KeysTypedBetweenTwoFramesCountOnceInOrder) {
     Build();
+    ZK.Input.InitializeDevices(0);
+    Zelkor::ZKInputDevice* keyboard = ZK.Input.FindFirstDevice(0);
+    ASSERT_NE(keyboard, nullptr);
     BLInput input;
+    using namespace Platform::WindowTest;
+    // As a player's keyboard gives a key: it goes down, its text, it comes up.
+    const auto key = [&](int virtualKey, const char* text = nullptr) {
+        InjectKey(Window, virtualKey, true);
+        if (text)
+            InjectText(Window, text);
+        InjectKey(Window, virtualKey, false);
+    };
+    // The next frame: its messages, then the keyboard read once.
+    const auto frame = [&] {
+        Pump(&input);
+        ZK.Input.ReadDevices();
+        input.Update(keyboard);
+    };
     P().SetScreen(BL_UI_NEW_PROFILE);
-    Type("Annax");
-    // The key of a letter adds nothing: letters come as typed text.
-    input.HandleKey(30);
-    EXPECT_EQ(P().m_pEditBox->Text, "Annax");
-    input.HandleKey(BLKey::Backspace);
-    EXPECT_EQ(P().m_pEditBox->Text, "Anna");
-    input.HandleKey(BLKey::Enter);
+    frame();
+    key('A', "a");
+    InjectKey(Window, VK_SHIFT, true);
+    InjectKey(Window, 'B', true);
+    InjectText(Window, "B");
+    InjectKey(Window, VK_SHIFT, false);
+    InjectKey(Window, 'B', false);
+    for (const auto& [virtualKey, text] :
+         std::vector<std::pair<int, const char*>>{{'C', "c"},
+                                                  {'D', "d"},
+                                                  {VK_BACK, nullptr},
+                                                  {'E', "e"},
+                                                  {'F', "f"},
+                                                  {VK_BACK, nullptr},
+                                                  {'G', "g"}})
+        key(virtualKey, text);
+    frame();
+    EXPECT_EQ(P().m_pEditBox->Text, "aBceg");
+    frame();
+    EXPECT_EQ(P().m_pEditBox->Text, "aBceg");
+    // Enter right after its last letter makes the profile of the whole name;
+    // Escape cancels a second box and leaves the profiles screen up.
+    key('H', "h");
+    key(VK_RETURN);
+    frame();
+    frame();
     EXPECT_EQ(State(), BL_UI_PROFILES);
-    EXPECT_EQ(ProfileNames().size(), 2u);
     EXPECT_EQ(P().m_pEditWindow->Visible, 0);
-    // Escape is the box's Cancel.
+    std::vector<std::string> names = ProfileNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Player", "aBcegh"}));
     P().SetScreen(BL_UI_NEW_PROFILE);
-    Type("Boris");
-    input.HandleKey(BLKey::Escape);
+    frame();
+    key('X', "x");
+    key(VK_ESCAPE);
+    frame();
+    frame();
     EXPECT_EQ(State(), BL_UI_PROFILES);
-    EXPECT_EQ(ProfileNames().size(), 2u);
     EXPECT_EQ(ZK.GUI.ActiveEditBox, nullptr);
+    EXPECT_EQ(ProfileNames().size(), 2u);
+    ZK.Input.FreeDevices();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // through the name box and its failure, the main menu's level buttons, and
 // the profile buttons' limits and the switch to a profile of other settings.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,26 +115,48 @@ TEST_F(PregameLoadSaveTest, ARefusedSaveShowsItsBox) {
     EXPECT_EQ(SavedName(0), "(short)");
 }
 
-TEST_F(PregameLoadSaveTest, LevelButtonsStackAtTheRight) {
-    Env.Levels = 3;
+TEST_F(PregameLoadSaveTest, LevelButtonsStackBesideTheList) {
+    // A fresh profile has only the first level, which Start begins: no list.
+    Env.Levels = 1;
     Build();
     P().SetScreen(BL_UI_LOAD);
+    for (const ZKGUICheckbox* button : P().m_vLevelButtons)
+        EXPECT_FALSE(Shown(button));
+
+    Env.Levels = 3;
+    P().SetScreen(BL_UI_NONE);
+    P().SetScreen(BL_UI_LOAD);
     ASSERT_EQ(P().m_vLevelButtons.size(), 3u);
+    const ZKGUIElement& list = *P().m_pLoadSaveBackground;
     const int h = P().m_vLevelButtons[0]->Height, w = P().m_vLevelButtons[0]->Width;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(P().m_vLevelButtons[i]->x, 1024 - w - 10) << i;
+        EXPECT_EQ(P().m_vLevelButtons[i]->x, list.x + list.Width + 10) << i;
+        EXPECT_LE(P().m_vLevelButtons[i]->x + w, 1024) << i;
         EXPECT_EQ(P().m_vLevelButtons[i]->y, 384 - 75 + i * (h + 10)) << i;
         EXPECT_TRUE(Shown(P().m_vLevelButtons[i]));
     }
     BLPregameInterface::OnSlotButton(P().m_vLevelButtons[1], &P());
     EXPECT_EQ(Env.Requests, std::vector<std::string>{"level02"});
     // Fewer levels later: the buttons stay, only the first are shown.
-    Env.Levels = 1;
+    Env.Levels = 2;
     P().SetScreen(BL_UI_NONE);
     P().SetScreen(BL_UI_LOAD);
     EXPECT_EQ(P().m_vLevelButtons.size(), 3u);
-    EXPECT_TRUE(Shown(P().m_vLevelButtons[0]));
+    EXPECT_TRUE(Shown(P().m_vLevelButtons[1]));
     EXPECT_FALSE(Shown(P().m_vLevelButtons[2]));
+
+    // On a wide screen the column stands 10 pixels right of the list.
+    UI.reset();
+    Env.Width = 1280.0f;
+    Env.Height = 800.0f;
+    Build();
+    P().SetScreen(BL_UI_LOAD);
+    ASSERT_EQ(P().m_vLevelButtons.size(), 2u);
+    const ZKGUIElement& wide = *P().m_pLoadSaveBackground;
+    for (const ZKGUICheckbox* button : P().m_vLevelButtons) {
+        EXPECT_EQ(button->x, wide.x + wide.Width + 10);
+        EXPECT_LE(button->x + button->Width, 1280);
+    }
 }
 
 TEST_F(PregameLoadSaveTest, DeleteNeedsTwoProfilesAndNewStopsAtFive) {
@@ -162,6 +185,47 @@ TEST_F(PregameLoadSaveTest, DeleteNeedsTwoProfilesAndNewStopsAtFive) {
     Profile(P().m_pBtnOptionsCancel);
     EXPECT_EQ(State(), BL_UI_NONE);
     EXPECT_EQ(P().m_pBtnOptionsOk->OnClick, &BLPregameInterface::OnPageButton);
+}
+
+TEST_F(PregameLoadSaveTest, TheProfileInPlayIsMarkedInTheList) {
+    Build();
+    for (const char* name : {"B", "C"})
+        ASSERT_TRUE(Profiles->CreateProfile(name));
+    ASSERT_NE(Profiles->GetCurrentProfile(), nullptr);
+    P().SetScreen(BL_UI_PROFILES);
+    // The colour each listed name was painted in.
+    auto colours = [&] {
+        Env.Texts.clear();
+        Env.Colours.clear();
+        P().PaintProfiles();
+        std::map<std::string, std::uint32_t> byName;
+        for (std::size_t i = 0; i < Env.Texts.size(); ++i)
+            byName[Env.Texts[i]] = Env.Colours[i];
+        return byName;
+    };
+    const std::string inPlay = Profiles->GetCurrentProfile()->m_sName;
+    const std::vector<std::string> names = ProfileNames();
+    ASSERT_EQ(names.size(), 3u);
+    std::map<std::string, std::uint32_t> painted = colours();
+    for (const std::string& name : names)
+        EXPECT_EQ(painted[name],
+                  name == inPlay ? BLPregameInterface::Highlight : BLPregameInterface::Normal)
+            << name;
+
+    // Another profile chosen in the list shows as chosen; the one in play
+    // keeps its mark until the switch.
+    const std::string other = names[0] == inPlay ? names[1] : names[0];
+    const int otherIndex = names[0] == inPlay ? 1 : 0;
+    Slot(otherIndex);
+    painted = colours();
+    EXPECT_EQ(painted[other], BLPregameInterface::Checked);
+    EXPECT_EQ(painted[inPlay], BLPregameInterface::Highlight);
+    Profile(P().m_pBtnOptionsOk);
+    ASSERT_EQ(Profiles->GetCurrentProfile()->m_sName, other);
+    P().SetScreen(BL_UI_PROFILES);
+    painted = colours();
+    EXPECT_EQ(painted[other], BLPregameInterface::Highlight) << "the new profile in play";
+    EXPECT_EQ(painted[inPlay], BLPregameInterface::Normal);
 }
 
 TEST_F(PregameLoadSaveTest, AProfileOfOtherVideoSettingsAsksForARestart) {

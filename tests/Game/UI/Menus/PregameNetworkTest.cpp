@@ -189,14 +189,16 @@ TEST_F(PregameNetworkTest, ASearchThatFindsNobodyEndsWhenItsWaitIsOver) {
     }
     ExpectTidy(1);
     // Refresh searches again; OK stays inert on an empty entry.
+    const unsigned int queued = RakNet::GetTime();
     Client().QueuePong("Alpha", "127.0.0.1", 25);
     Press(P().m_pBtnRefresh);
     FinishSearch();
+    const unsigned int read = RakNet::GetTime();
     ExpectTidy(2);
     EXPECT_EQ(P().m_asServerNames[0].rfind("Alpha    Ping: ", 0), 0u);
     const int ping = std::atoi(P().m_asServerNames[0].c_str() + std::strlen("Alpha    Ping: "));
     EXPECT_GE(ping, 25) << "now minus the time the ping was sent";
-    EXPECT_LT(ping, 25 + 1000);
+    EXPECT_LE(ping, static_cast<int>(read - queued) + 25) << "more than passed on the clock";
     Press(P().m_apServerButtons[1]);
     EXPECT_EQ(P().m_pBtnOptionsOk->Selectable, 1);
     Page(P().m_pBtnOptionsOk);

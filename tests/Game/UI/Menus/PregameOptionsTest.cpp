@@ -3,6 +3,7 @@
 // the application on each page, Cancel, the network game's game page, and
 // the pages as both the main menu and a game level reach them.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,15 +159,14 @@ TEST_F(PregameOptionsTest, TheSelectorsPlacesAt1024By768) {
     EXPECT_EQ(VideoSelector(Water).m_vChoices[1], BLPregameInterface::TemplateText("HUDTxtHigh"));
 }
 
-TEST_F(PregameOptionsTest, IndexesComeFromTheStoredValuesTruncated) {
+TEST_F(PregameOptionsTest, IndexesComeFromTheStoredValuesRounded) {
     struct Case {
         float Stored;
         const char* Shown;
     };
-    // Widened to double, 0.7 and 0.9 in single precision stay just below 7
-    // and 9 tenths.
+    // 0.7 and 0.9 in single precision are just below 7 and 9 tenths.
     const Case volumes[] = {{0.0f, "0 %"},  {0.3f, "30 %"}, {0.5f, "50 %"}, {0.6f, "60 %"},
-                            {0.7f, "60 %"}, {0.8f, "80 %"}, {0.9f, "80 %"}, {1.0f, "100 %"}};
+                            {0.7f, "70 %"}, {0.8f, "80 %"}, {0.9f, "90 %"}, {1.0f, "100 %"}};
     for (const Case& c : volumes) {
         g_GameSettings.s_SoundVolume = c.Stored;
         g_GameSettings.s_MusicVolume = c.Stored;
@@ -181,14 +181,34 @@ TEST_F(PregameOptionsTest, IndexesComeFromTheStoredValuesTruncated) {
     // templates, which a rebuild replaces.
     const BLPregameInterface& hard = Rebuild();
     EXPECT_EQ(Shown(*hard.m_vGameSelectors[3]), BLPregameInterface::TemplateText("HUDTxtHard"));
+}
 
-    // Chosen as 70 %, stored by OK, shown as 60 % by the next level.
-    BLPregameInterface& p = Rebuild();
-    p.SetScreen(BL_UI_OPTIONS_SOUND);
-    p.m_vSoundSelectors[0]->m_nIndex = 7;
-    BLPregameInterface::OnPageButton(p.m_pBtnOptionsOk, &p);
-    EXPECT_FLOAT_EQ(g_GameSettings.s_SoundVolume, 0.7f);
-    EXPECT_EQ(Shown(*Rebuild().m_vSoundSelectors[0]), "60 %");
+TEST_F(PregameOptionsTest, EveryChoiceStoredByOkShowsAgainAfterTheNextLevelLoad) {
+    // The sound page's two volumes, then the game page's scroll speed.
+    struct Page {
+        int Screen;
+        std::vector<std::unique_ptr<BLOptionSelector>> BLPregameInterface::*Selectors;
+        std::size_t Line;
+    };
+    const Page pages[] = {{BL_UI_OPTIONS_SOUND, &BLPregameInterface::m_vSoundSelectors, 0},
+                          {BL_UI_OPTIONS_SOUND, &BLPregameInterface::m_vSoundSelectors, 1},
+                          {BL_UI_OPTIONS_GAME, &BLPregameInterface::m_vGameSelectors, 0}};
+    for (const Page& page : pages) {
+        const int choices = (Rebuild().*page.Selectors)[page.Line]->ChoiceCount();
+        for (int index = 0; index < choices; ++index) {
+            BLPregameInterface& p = Rebuild();
+            p.SetScreen(page.Screen);
+            BLOptionSelector& chosen = *(p.*page.Selectors)[page.Line];
+            // Stepped from another choice, so OK sees a change.
+            chosen.m_nIndex = index == 0 ? 1 : 0;
+            *chosen.m_pVariable = chosen.m_nIndex;
+            chosen.m_nIndex = index;
+            const std::string picked = Shown(chosen);
+            BLPregameInterface::OnPageButton(p.m_pBtnOptionsOk, &p);
+            EXPECT_EQ(Shown(*(Rebuild().*page.Selectors)[page.Line]), picked)
+                << "screen " << page.Screen << " line " << page.Line;
+        }
+    }
 }
 
 TEST_F(PregameOptionsTest, ArrowsStepAndStopAtTheEnds) {

@@ -111,6 +111,36 @@ TEST_F(PregameScreensTest, ThePlacesAt1024By768) {
     EXPECT_EQ(p.m_apSlotButtons[2]->y, static_cast<int>(134 + 50 * s + 53 * s * 2));
 }
 
+TEST_F(PregameScreensTest, TheMainMenuFitsTheScreen) {
+    // The smallest screen the game starts on, the 16:10 laptop, and screens
+    // tall enough for the title panel's full 659 pixels.
+    const struct {
+        float W, H;
+        int TitleHeight;
+    } sizes[] = {{1024, 768, 548}, {1280, 800, 580}, {1280, 1024, 659}, {1920, 1080, 659}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(int(size.W)) + "x" + std::to_string(int(size.H)));
+        UI.reset();
+        Env.Width = size.W;
+        Env.Height = size.H;
+        BLPregameInterface& p = Build();
+        ASSERT_NE(p.m_pTitle, nullptr);
+        EXPECT_EQ(p.m_pTitle->Height, size.TitleHeight);
+        EXPECT_EQ(p.m_pTitle->x + p.m_pTitle->Width, int(size.W)) << "at the right edge";
+        std::vector<const ZKGUIElement*> shown = {p.m_pTitle};
+        for (const ZKGUIElement* button : p.m_apMainMenuButtons)
+            if (button)
+                shown.push_back(button);
+        for (const ZKGUIElement* element : shown) {
+            SCOPED_TRACE(element->Name);
+            EXPECT_GE(element->x, 0);
+            EXPECT_GE(element->y, 0);
+            EXPECT_LE(element->x + element->Width, int(size.W));
+            EXPECT_LE(element->y + element->Height, int(size.H));
+        }
+    }
+}
+
 TEST_F(PregameScreensTest, OnlyTheNetworkStatesStopTheNetworkGameWhenLeft) {
     BLPregameInterface& p = Build();
     for (int from :

@@ -31,6 +31,7 @@
 #include "UI/Menus/BL_PregameElements.h"
 #include "UI/Menus/BL_PregameInterface.h"
 #include "Window/Window.h"
+#include "World/Input/BL_Input.h"
 #include "Window/WindowTest.h"
 
 using Zelkor::ZK;
@@ -49,9 +50,11 @@ public:
     SkirmishRequest Skirmish;
     bool Quit = false, Relaunch = false, SaveWorks = true, NetworkWorks = true;
     std::vector<std::string> Texts;
-    // Beside each text: its rectangle (left, top, right, bottom) and format.
+    // Beside each text: its rectangle (left, top, right, bottom), format and
+    // colour.
     std::vector<std::array<int, 4>> Rects;
     std::vector<unsigned> Formats;
+    std::vector<std::uint32_t> Colours;
 
     float ViewWidth() const override { return Width; }
     float ViewHeight() const override { return Height; }
@@ -99,6 +102,7 @@ public:
         Texts.push_back(text);
         Rects.push_back({rect[0], rect[1], rect[2], rect[3]});
         Formats.push_back(format);
+        Colours.push_back(colour);
         BLPregameEnvironment::DrawText(font, text, rect, format, colour, shadow, shadowOffset);
     }
 };
@@ -159,14 +163,18 @@ protected:
     BLPregameInterface& P() { return UI->m_Pregame; }
     int State() const { return UI->GetState(); }
 
-    // The window's messages: the mouse for the engine, typed text for the
-    // interface's edit box.
-    void Pump() {
+    // The window's messages, as the program's window procedure hands them on:
+    // the mouse for the engine, typed text and keys for the interface's edit
+    // box, whose keys the game's input (when given) then passes over.
+    void Pump(BLInput* input = nullptr) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ZK.Input.Mouse.HandleMessages(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-            if (msg.message == WM_CHAR && UI)
-                UI->m_Pregame.OnCharacter(static_cast<unsigned char>(msg.wParam));
+            if (UI)
+                if (const int taken =
+                        UI->m_Pregame.OnKeyboardMessage(msg.message, msg.wParam, msg.lParam);
+                    taken && input)
+                    input->PassOverPress(taken);
         }
     }
     void Type(const char* utf8) {

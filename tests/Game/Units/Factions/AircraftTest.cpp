@@ -80,7 +80,9 @@ protected:
     Zelkor::ZKCamera View;
 };
 
-TEST_F(AircraftTest, TheBombersFlightHeightFollowsTheCamera) {
+// The model follows the camera; the match keeps the bomber at the height a
+// game without a view gives it, wherever the player looks.
+TEST_F(AircraftTest, TheBombersShownHeightFollowsTheCameraItsMatchHeightDoesNot) {
     struct Case {
         const char* Name;
         float CameraHeight, Pitch;
@@ -106,7 +108,7 @@ TEST_F(AircraftTest, TheBombersFlightHeightFollowsTheCamera) {
         Process.m_iPaused = c.Paused ? 1 : 0;
         bomber->m_fFlightHeight = 1234.0f;
         bomber->SetPosition({500.0f, 0.0f, 700.0f});
-        EXPECT_FLOAT_EQ(bomber->GetPosition().y, c.Height);
+        EXPECT_FLOAT_EQ(bomber->GetPosition().y, c.MainMenu ? 2000.0f : Ground + 1280.0f);
         EXPECT_FLOAT_EQ(bomber->m_pModel->m_vPosition.y, c.Height);
         EXPECT_EQ(bomber->GetPosition().x, 500.0f);
     }

@@ -78,37 +78,41 @@ protected:
     std::unique_ptr<BLAI> AI;
 };
 
-TEST_F(UnitSyncTest, TheGuardPutsOnlyDrawnWalkingUnitsBackOnWalkableGround) {
+// Whether the unit is on this player's screen is no part of it: host and
+// client, or a match and its replay seen from elsewhere, put back the same
+// units.
+TEST_F(UnitSyncTest, TheGuardPutsWalkingUnitsInTheWorldBackOnWalkableGroundOnScreenOrNot) {
     for (int i = 0; i < Side; ++i)
         AI->m_pWalkableMap->SetGroundPixel(i, 8, BLWalkableMap::PixelClosed);
     AI->m_pPathFinder->BuildGrids();
     struct Case {
-        bool Drawn;
+        const char* Name;
+        bool Placed, Drawn;
         BLUnitState State;
         bool WalkAnywhere;
         bool Corrected;
     };
     const Case cases[] = {
-        {true, BLUnitState::Move, false, true},
-        {false, BLUnitState::Move, false, false},
-        {true, BLUnitState::Idle, false, false},
-        {true, BLUnitState::Move, true, false},
+        {"on screen", true, true, BLUnitState::Move, false, true},
+        {"off screen", true, false, BLUnitState::Move, false, true},
+        {"not yet in the world", false, false, BLUnitState::Move, false, false},
+        {"idle", true, true, BLUnitState::Idle, false, false},
+        {"idle off screen", true, false, BLUnitState::Idle, false, false},
+        {"walks anywhere", true, false, BLUnitState::Move, true, false},
     };
     for (const Case& c : cases) {
         BLUnit* unit = Make();
         unit->SetPosition(At(4, 7));
+        unit->m_bPlaced = c.Placed;
         unit->m_bDrawn = c.Drawn;
         unit->m_iUnitState = c.State;
         unit->m_bWalkAnywhere = c.WalkAnywhere;
-        const D3DXVECTOR3 blocked = At(4, 8);
-        unit->SetPosition(blocked);
+        const std::size_t requests = AI->IncomingRequestCount();
+        unit->SetPosition(At(4, 8));
         const int row = static_cast<int>(unit->GetPosition().z / Cell);
-        EXPECT_EQ(row != 8, c.Corrected)
-            << c.Drawn << " " << ToInt(c.State) << " " << c.WalkAnywhere;
-        if (c.Corrected) {
-            // Sent on to where it was going.
-            EXPECT_GE(AI->IncomingRequestCount(), 1u);
-        }
+        EXPECT_EQ(row != 8, c.Corrected) << c.Name;
+        // A unit put back is sent on to where it was going.
+        EXPECT_EQ(AI->IncomingRequestCount() > requests, c.Corrected) << c.Name;
     }
     EXPECT_NE(MainLog().find("has moved to the non walkable area (cell 4,8)"), std::string::npos);
 }

@@ -1,11 +1,13 @@
 // The unit core: creation through the factory, the messages a unit queues for
-// the network peer (as bytes), the per-frame update, ownership and the push.
+// the network peer (as bytes), the per-frame update, ownership and the push,
+// and its leaving the game interface when it dies or is deleted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Match/BL_Player.h"
+#include "UI/Frame/BL_GameUI.h"
 #include "Units/Types/SE_CostUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -133,6 +135,28 @@ TEST_F(UnitTest, StateOwnershipAndManaMessagesAsBytes) {
     BLNetPacketPools::Host().Clear();
     theirs->SetUnitState(BLUnitState::Move);
     EXPECT_TRUE(HostMessages().empty());
+}
+
+// A unit that dies, or is deleted, leaves the game interface's lists: the HUD
+// no longer points at it, and infantry in cover leaves the covered count.
+TEST_F(UnitTest, ADyingOrDeletedUnitLeavesTheInterface) {
+    BLGameUI ui;
+    BLHUDInterface& hud = *ui.m_pHUD;
+    BLUnit* dying = Make(0, 0);
+    hud.m_pHoveredUnit = dying;
+    dying->SetUnitState(BLUnitState::Attack);
+    EXPECT_EQ(hud.m_pHoveredUnit, dying);
+    dying->SetUnitState(BLUnitState::Die);
+    EXPECT_EQ(hud.m_pHoveredUnit, nullptr);
+
+    BLUnit* deleted = g_pBLAllUnits->CreateUnit(0, "", 0, true);
+    ASSERT_NE(deleted, nullptr);
+    deleted->SetTerrainSpeedFactor(0.5f);
+    hud.m_pHoveredUnit = deleted;
+    hud.m_iCoveredInfantry = 1;
+    delete deleted;
+    EXPECT_EQ(hud.m_pHoveredUnit, nullptr);
+    EXPECT_EQ(hud.m_iCoveredInfantry, 0);
 }
 
 TEST_F(UnitTest, OwnershipCountsFoodOnlyForCountedValues) {

@@ -11,6 +11,7 @@
 
 #include "Game/Units/UnitWorld.h"
 #include "Game/World/Environment/TerrainWorld.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/States/IE_StateMachine.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Support/DDSFile.h"
@@ -22,9 +23,36 @@
 
 namespace {
 
-// ---- The message to the peer ----
-
 class HumanUnitNetTest : public UnitWorld::Fixture {};
+
+// ---- The death sound ----
+
+// The simulation records the cue and plays nothing itself: a program without
+// sound (no sound manager here) records the same cues, in order, for
+// presentation to take after the logic step.
+TEST_F(HumanUnitNetTest, TheDeathSoundIsAMatchEventRecordedWithoutASoundManager) {
+    ASSERT_EQ(g_pBLSoundManager, nullptr);
+    BLMatchEvents::Clear();
+    BLHumanUnit soldier;
+    soldier.m_vPosition = D3DXVECTOR3(100.0f, 5.0f, 200.0f);
+    soldier.PlayDeathSound();
+    soldier.m_vPosition.x = 300.0f;
+    soldier.PlayDeathSound();
+    const std::vector<BLSoundCue> cues = BLMatchEvents::TakeCues();
+    ASSERT_EQ(cues.size(), 2u);
+    for (const BLSoundCue& cue : cues) {
+        EXPECT_EQ(cue.ObjectClass, 0); // infantry's death group
+        EXPECT_EQ(cue.EffectKind, BLSoundCue::NoEffect);
+        EXPECT_EQ(cue.Effect, 0);
+        EXPECT_EQ(cue.Event, 2);
+        EXPECT_EQ(cue.Factor, 1.0f);
+    }
+    EXPECT_EQ(cues[0].At, D3DXVECTOR3(100.0f, 5.0f, 200.0f));
+    EXPECT_EQ(cues[1].At.x, 300.0f);
+    EXPECT_TRUE(BLMatchEvents::TakeCues().empty()) << "taken once";
+}
+
+// ---- The message to the peer ----
 
 TEST_F(HumanUnitNetTest, AnOffScreenHitLeavesNoStainButTheHostTellsThePeer) {
     BLHumanUnit soldier;

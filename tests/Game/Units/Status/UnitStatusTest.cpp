@@ -585,6 +585,33 @@ TEST_F(UnitStatusTest, ExpiryFadesTheUnitOutToDeath) {
     EXPECT_TRUE(unit->m_bExpired);
 }
 
+// How far the fog had faded a unit is this player's view: an expiring unit
+// dies after the same game time seen, half seen or unseen.
+TEST_F(UnitStatusTest, AnExpiringUnitDiesAfterTheSameTimeHoweverTheFogHadFadedIt) {
+    struct Case {
+        const char* Name;
+        float Alpha;
+    };
+    const Case cases[] = {{"seen", 1.0f}, {"fading under the fog", 0.3f}, {"unseen", 0.0f}};
+    int seen = -1;
+    for (const Case& c : cases) {
+        SpyUnit* unit = Soldier(1);
+        unit->m_fAlpha = c.Alpha;
+        unit->SetFadeSpeed(1.0f);
+        unit->Expire();
+        int frames = 0;
+        for (; frames < 20 && unit->IsTargetable(); ++frames) {
+            Frame(0.1f);
+            unit->UpdateVisibility();
+        }
+        if (seen < 0)
+            seen = frames;
+        // A second at a fade speed of 1, a tenth a frame.
+        EXPECT_GE(frames, 10) << c.Name;
+        EXPECT_EQ(frames, seen) << c.Name;
+    }
+}
+
 TEST_F(UnitStatusTest, AReplicaOnlyReMarksWhenItExpires) {
     SpyUnit* unit = Soldier(1);
     ConnectPeer(1);

@@ -9,6 +9,7 @@
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_TracerBullet.h"
+#include "World/Environment/BL_Water.h"
 
 namespace ProjectileTestFile {
 
@@ -76,6 +77,48 @@ TEST_F(ProjectileTest, TargetBehindIsHitAtOnce) {
     EXPECT_EQ(spy.At, D3DXVECTOR3(1000, 100, 0));
     EXPECT_EQ(shot->m_pExplosion, nullptr); // the animator owns it now
     shot->Release();
+}
+
+TEST_F(ProjectileTest, AShotThatLandsUnderWaterBurstsAsWater) {
+    BLWater water;
+    water.AddPlane(0, -500, 2000, 500, D3DXVECTOR4(1, 1, 1, 1), 50, 0.5f);
+    App.m_pWater = &water;
+    auto* group = new BLParticleGroup; // the water burst's look
+    Particles.m_Groups.push_back(group);
+    SEExplosionWater::s_pGroupTemplate = group;
+    const struct {
+        const char* what;
+        D3DXVECTOR3 target;
+        bool underWater;
+    } cases[] = {
+        {"under the surface", {1000, 20, 0}, true},
+        {"above the surface", {1000, 80, 0}, false},
+        {"beside the water", {2500, 20, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Animator.Clear();
+        BLExplosion::ClearHistory();
+        Spy& spy = NewSpy();
+        BLTracerBullet* shot = BLTracerBullet::Allocate();
+        shot->Launch(D3DXVECTOR3(0, 100, 0), c.target, 5000.0f, false);
+        shot->SetExplosion(new SpyExplosion(spy));
+        Fly(*shot, 0.01f, 100);
+        EXPECT_TRUE(shot->m_bHit);
+        // Under water the shot's own explosion gives way to a water burst.
+        EXPECT_EQ(spy.Exploded, c.underWater ? 0 : 1);
+        EXPECT_EQ(spy.Deleted, c.underWater ? 1 : 0);
+        ASSERT_EQ(Animator.m_Running.size(), 1u);
+        auto* burst = dynamic_cast<SEExplosionWater*>(Animator.m_Running.front());
+        EXPECT_EQ(burst != nullptr, c.underWater);
+        if (burst)
+            EXPECT_EQ(burst->m_vSurfacePoint, D3DXVECTOR3(1000, 50, 0));
+        EXPECT_EQ(g_splash.size(), 0u) << "no attacker type: no damage";
+        shot->Release();
+    }
+    Animator.Clear();
+    App.m_pWater = nullptr;
+    SEExplosionWater::s_pGroupTemplate = nullptr;
 }
 
 TEST_F(ProjectileTest, TracerFliesToItsTargetAndGrowsItsStreak) {

@@ -1,12 +1,13 @@
 // The game input driven by injected keyboard states, mouse states and a
 // virtual pad, with every action recorded by a spy: the key tables by mode,
-// modifiers and developer switches, the digit double tap, the edit box,
+// modifiers and developer switches, the digit double tap, the focused edit box,
 // Escape by interface state, the wheel, the ground point, clicks in the main
 // menu, the double click and the pad.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Services/GUI/ZK_GUI.h"
+#include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIElement.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
@@ -61,10 +63,7 @@ public:
     int InterfaceState() const override { return State; }
     bool StatisticsWindowShown() const override { return Statistics; }
     bool IngameMenuOpen() const override { return MenuOpen; }
-    std::string* FocusedEditText(int* maxLength) override {
-        *maxLength = 4;
-        return EditBox ? &Text : nullptr;
-    }
+    bool EditBoxFocused() const override { return EditBox; }
     float GameTime() const override { return Time; }
 
     Calls Commands;
@@ -74,7 +73,6 @@ public:
     int Mode = 0, State = 0;
     bool Movie = false, Path = false, Network = false, Skirmish = false, InMainMenu = false;
     bool Statistics = false, MenuOpen = false, EditBox = false;
-    std::string Text;
     float Time = 0.0f;
 };
 
@@ -372,23 +370,26 @@ TEST_F(InputTest, DigitsSelectAssignAndFocusQuickSquads) {
     EXPECT_EQ(Input.Assigned, (std::vector<int>{5}));
 }
 
-TEST_F(InputTest, TypingIntoAFocusedEditBox) {
+// The edit box takes its text and keys from the window's messages: with it
+// focused, no key acts here, not even the ones that are also the box's.
+TEST_F(InputTest, AFocusedEditBoxTakesEveryKey) {
     Input.EditBox = true;
-    Tap({35});                 // h
-    Frame({BLKey::LeftShift}); // I
+    for (const int code : std::initializer_list<int>{35, 2, BLKey::Backspace, BLKey::Enter,
+                                                     BLKey::Escape, BLKey::F5})
+        Tap({code});
     Frame({BLKey::LeftShift, 23});
     Frame({});
-    Tap({2});  // 1
-    Tap({52}); // .
-    Tap({30}); // past the maximum length of 4
-    EXPECT_EQ(Input.Text, "hI1.");
-    Tap({BLKey::Backspace});
-    EXPECT_EQ(Input.Text, "hI1");
-    Tap({BLKey::Enter});
-    Tap({BLKey::Escape});
-    Tap({BLKey::F5});
-    EXPECT_EQ(Input.Commands, (Calls{{Cmd::DialogOk, 0}, {Cmd::DialogCancel, 0}}));
+    EXPECT_TRUE(Input.Commands.empty());
     EXPECT_TRUE(Input.Selected.empty());
+    EXPECT_EQ(Input.Hotkeys, "");
+    // A press the box took is passed over once the box is gone.
+    Input.EditBox = false;
+    Input.PassOverPress(BLKey::Escape);
+    Frame({BLKey::Escape});
+    EXPECT_TRUE(Input.Commands.empty());
+    Frame({});
+    Tap({BLKey::Escape});
+    EXPECT_FALSE(Input.Commands.empty()) << "the next press counts";
 }
 
 TEST_F(InputTest, EscapeByState) {
@@ -691,6 +692,41 @@ TEST_F(InputTest, TheInterfaceAndAnOrdersReleaseMakeNoSelectionClick) {
     EXPECT_TRUE(click([] {}));
     EXPECT_FALSE(local->m_bReleaseConsumed);
     ZK.GUI.SelectedElement = nullptr;
+}
+
+// A text takes no clicks: one that appears under the cursor (a message, a
+// label; its making leaves the GUI's pointer on it) does not swallow the next
+// click, which starts the selection frame and goes to the match.
+TEST_F(InputTest, ATextUnderTheCursorDoesNotSwallowTheNextClick) {
+    Zelkor::ZKInputMouse& mouse = ZK.Input.Mouse;
+    std::memset(&ZK.ViewMatrix, 0, sizeof ZK.ViewMatrix);
+    std::memset(&ZK.CameraMatrix, 0, sizeof ZK.CameraMatrix);
+    auto click = [&] {
+        Input.Commands.clear();
+        Selection->m_bFrameDone = false;
+        mouse.Position = D3DXVECTOR3(400, 300, 0);
+        mouse.Left = 1;
+        Input.UpdateMouse();
+        const bool started = Selection->m_bFrameActive;
+        mouse.Left = 0;
+        Input.UpdateMouse();
+        return started && Selection->m_bFrameDone &&
+               Input.Commands == Calls{{Cmd::Input_LMouse_Play, 0}};
+    };
+    ZK.GUI.SelectedElement = nullptr;
+    ASSERT_TRUE(click());
+    // Its font is not there: reported, and the text stands all the same.
+    ZK.RegisterErrorHandler([](const char*, const char*) {});
+    auto text = std::make_unique<Zelkor::ZKGUIText>("said", "Hello", "nowhere.pft", 350, 280, 1.0f);
+    ZK.RegisterErrorHandler(nullptr);
+    text->SetWidth(100); // as a loaded font would measure it
+    text->SetHeight(40);
+    text->ComputeRectangle(0, 0); // where a window at the origin paints it
+    ASSERT_TRUE(text->x0 <= 400 && 400 < text->x1 && text->y0 <= 300 && 300 < text->y1);
+    ASSERT_EQ(ZK.GUI.SelectedElement, text.get());
+    EXPECT_TRUE(click());
+    ZK.GUI.SelectedElement = nullptr;
+    ZK.Font.SetFont(nullptr);
 }
 
 class FlaggedUnit : public BLUnit {

@@ -305,6 +305,47 @@ TEST_F(SoundManagerTest, AVoiceLineHoldsTheStoryForItsLengthInGameTime) {
     }
 }
 
+// Whether the player hears the line is his matter: with sound off the line
+// still holds the story for its two seconds of game time, silently, so the
+// mission plays as with sound on.
+TEST_F(SoundManagerTest, AVoiceLineHoldsTheStoryForItsLengthWithSoundOnOrOff) {
+    TempFolder::Write(folder.Path + "/Media/Music/line.wav", SoundTest::ToneWav(2.0));
+    g_GameSettings.RootDir = folder.Path + "/";
+    BLTimer timer;
+    timer.m_fGameTime = 100.0f;
+    const int enabled = g_GameSettings.s_SoundEnable;
+    struct Case {
+        const char* Name;
+        bool Setting, Manager, Heard;
+    };
+    const Case cases[] = {{"sound on", true, true, true},
+                          {"sound off in the settings", false, true, false},
+                          {"no sound engine", true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g_GameSettings.s_SoundEnable = c.Setting ? 1 : 0;
+        manager->m_bSoundOn = c.Manager ? 1 : 0;
+        EXPECT_EQ(manager->RunOneTimeSound("line.wav") != nullptr, c.Heard);
+        EXPECT_TRUE(manager->IsPlaying());
+        timer.m_fGameTime += 1.9f;
+        manager->Update();
+        EXPECT_TRUE(manager->IsPlaying()) << "the line's two seconds have not passed";
+        timer.m_fGameTime += 0.2f;
+        EXPECT_FALSE(manager->IsPlaying());
+        manager->StopAll();
+        manager->Update();
+        EXPECT_TRUE(manager->m_OneTimeSounds.empty());
+        Zelkor::ZK.Media.SoundEngine.Update();
+    }
+    g_GameSettings.s_SoundEnable = enabled;
+    manager->m_bSoundOn = 1;
+    // A line that is not there holds nothing.
+    g_GameSettings.s_SoundEnable = 0;
+    EXPECT_EQ(manager->RunOneTimeSound("missing.wav"), nullptr);
+    EXPECT_FALSE(manager->IsPlaying());
+    g_GameSettings.s_SoundEnable = enabled;
+}
+
 TEST_F(SoundManagerTest, VolumesAreClampedAndAnInactiveWindowSilencesEverything) {
     TempFolder::Write(folder.Path + "/Media/Music/line.wav", SoundTest::ToneWav(1.0));
     g_GameSettings.RootDir = folder.Path + "/";
