@@ -156,12 +156,7 @@ void ZKEntityX::Transform() {
         return;
     if (Flags & ZK_ELEMENT_DIRTY) {
         ZK.MatrixRotate(&Transformation.RotationMatrix, Transformation.Rotation);
-        D3DXMATRIX scale, translation;
-        const D3DXVECTOR3& s = Transformation.Scale;
-        const D3DXVECTOR3& p = Transformation.Position;
-        D3DXMatrixScaling(&scale, s.x, s.y, s.z);
-        D3DXMatrixTranslation(&translation, p.x, p.y, p.z);
-        WorldMatrix = scale * Transformation.RotationMatrix * translation;
+        WorldMatrix = PlacedWorld(Transformation.RotationMatrix);
         Flags &= ~ZK_ELEMENT_DIRTY;
     }
     if (!Object)
@@ -176,13 +171,45 @@ void ZKEntityX::Transform() {
             FrameMatrices[std::size_t(i)] = frame->CombinedMatrix;
 }
 
+D3DXMATRIX ZKEntityX::PlacedWorld(const D3DXMATRIX& rotation) const {
+    D3DXMATRIX scale, translation;
+    const D3DXVECTOR3& s = Transformation.Scale;
+    const D3DXVECTOR3& p = Transformation.Position;
+    D3DXMatrixScaling(&scale, s.x, s.y, s.z);
+    D3DXMatrixTranslation(&translation, p.x, p.y, p.z);
+    return scale * rotation * translation;
+}
+
 void ZKEntityX::Render() {
+    // Placed anew since its matrices were built (a unit steps after its pose
+    // was taken): drawn where it stands now, its pose carried along. The
+    // stored matrices wait for the next Animate, so nothing that reads them
+    // depends on whether the entity was drawn.
+    bool moved = false;
+    D3DXMATRIX shift;
+    ZKBoundingBox box = BoundingBox;
+    ZKBoundingSphere sphere = BoundingSphere;
+    if ((Flags & ZK_ELEMENT_DIRTY) && !(Flags & ZK_ELEMENT_NOTRANSFORM) && LateList) {
+        D3DXMATRIX inverse;
+        if (D3DXMatrixInverse(&inverse, nullptr, &WorldMatrix)) {
+            D3DXMATRIX rotation;
+            ZK.MatrixRotate(&rotation, Transformation.Rotation);
+            const D3DXMATRIX now = PlacedWorld(rotation);
+            shift = inverse * now;
+            moved = true;
+            const D3DXVECTOR3 delta(now._41 - WorldMatrix._41, now._42 - WorldMatrix._42,
+                                    now._43 - WorldMatrix._43);
+            box.Min += delta;
+            box.Max += delta;
+            sphere.Center += delta;
+        }
+    }
     if (Flags & ZK_ELEMENT_NOCULL) {
         Visible = 1;
     } else if (const ZKCamera* camera = ZK.CurrentCamera) {
         const int inside = (Flags & ZK_ELEMENT_SPHERECULL)
-                               ? camera->Frustum.ContainsBoundingSphere(BoundingSphere)
-                               : camera->Frustum.ContainsBoundingBox(BoundingBox);
+                               ? camera->Frustum.ContainsBoundingSphere(sphere)
+                               : camera->Frustum.ContainsBoundingBox(box);
         Visible = inside ? 1 : 0;
     } else {
         Visible = 1; // nothing to cull against
@@ -191,7 +218,8 @@ void ZKEntityX::Render() {
         return;
     for (std::int32_t i = 0; i < NumFrames; ++i)
         if (D3DXFRAME_DERIVED* frame = Object->GetFrame(i))
-            frame->CombinedMatrix = FrameMatrices[std::size_t(i)];
+            frame->CombinedMatrix =
+                moved ? FrameMatrices[std::size_t(i)] * shift : FrameMatrices[std::size_t(i)];
     Object->Render();
 }
 

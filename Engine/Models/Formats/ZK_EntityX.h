@@ -41,6 +41,8 @@ public:
     // Motion -2 stops every track; the mode is not used.
     void InitiateMotion(long motion, ZKAnimationMode mode, int repeat, float speed) override;
     void Transform() override;
+    // Scale, then the rotation given, then translation, of the placement.
+    D3DXMATRIX PlacedWorld(const D3DXMATRIX& rotation) const;
     ZKBoundingBox* GetBoundingBox() override { return &BoundingBox; }
     ZKBoundingSphere* GetBoundingSphere() override { return &BoundingSphere; }
     void SetBoundingBox(const ZKBoundingBox& box) { BoundingBox = box; }

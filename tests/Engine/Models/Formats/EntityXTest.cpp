@@ -190,6 +190,37 @@ TEST_F(EntityXTest, PlacementIsScaleThenRotationThenTranslation) {
     EXPECT_TRUE(Near(entity->WorldMatrix, before));
 }
 
+// A unit steps after its pose was taken: drawn, it stands where it was
+// placed, its pose carried along, while the matrices it keeps (which the game
+// reads) wait for its next Animate, whether it was drawn or not.
+TEST_F(EntityXTest, AnEntityPlacedAfterItsPoseIsDrawnWhereItNowStands) {
+    ZKEntityX* entity = ZK.CreateEntityX(object, "unit");
+    entity->SetFlags(ZK_ELEMENT_NOCULL, 0);
+    entity->Animate(0.5f);
+    const D3DXMATRIX kept = Combined(entity, "Bone2");
+    const struct {
+        const char* what;
+        D3DXVECTOR3 position, rotation;
+    } placements[] = {{"moved", {5, 0, -3}, {0, 0, 0}}, {"moved and turned", {-2, 1, 4}, {0, 90, 0}}};
+    for (const auto& placement : placements) {
+        SCOPED_TRACE(placement.what);
+        entity->SetPosition(placement.position);
+        entity->SetRotation(placement.rotation);
+        ZKObjectX::SetRenderFlags(1);
+        entity->Render();
+        ZKObjectX::SetRenderFlags(0);
+        const D3DXMATRIX drawn = object->GetFrameByName("Bone2")->CombinedMatrix;
+        EXPECT_TRUE(Near(Combined(entity, "Bone2"), kept));
+        entity->Animate(0.0f);
+        EXPECT_TRUE(Near(drawn, Combined(entity, "Bone2")));
+        EXPECT_FALSE(Near(drawn, kept));
+        // Back where the pose was taken, for the next case.
+        entity->SetPosition({0, 0, 0});
+        entity->SetRotation({0, 0, 0});
+        entity->Animate(0.0f);
+    }
+}
+
 TEST_F(EntityXTest, RenderCullsByBoxOrSphereUnlessNoCull) {
     ZKEntityX* entity = ZK.CreateEntityX(object, "unit");
     ZKCamera camera;
