@@ -161,30 +161,34 @@ TEST(level05, Won) {
     ASSERT_EQ(Result(walk.Now), 1) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
     walk.Play(Shot("level05-won"), 2);
     // Every objective line, in the story's order where the story fixes it.
+    // What comes at its own time (the fights on the way, the farmstead, the
+    // roads held, the helicopters) may fall anywhere among the story's steps,
+    // or in the frames after the victory.
+    const std::set<std::string> anytime = {"Новая задача: Удержать позиции",
+                                           "Задача выполнена: Удержать позиции",
+                                           "Новая задача: Спасти хутор",
+                                           "Задача выполнена: Спасти хутор",
+                                           "Новая задача: Занять бункеры",
+                                           "Задача выполнена: Занять бункеры",
+                                           "Новая задача: Сбить бомбардировщики",
+                                           "Задача выполнена: Сбить бомбардировщики",
+                                           "Задача выполнена: Уничтожить артиллерию",
+                                           "Задача выполнена: Уничтожить зенитки",
+                                           "Новая задача: Уничтожить вертолёты",
+                                           "Задача выполнена: Уничтожить вертолёты",
+                                           "Задача выполнена: Дойти до базы"};
+    std::vector<std::string> lines = ObjectiveLines(walk.Now);
+    std::erase_if(lines, [&](const std::string& l) { return anytime.count(l) != 0; });
     // The supply objective is marked done again at every update after the
     // victory, so its line repeats to the end and nothing else follows it.
     const std::string supplies = "Задача выполнена: Уничтожить склады";
-    std::vector<std::string> lines = ObjectiveLines(walk.Now);
     const auto won = std::find(lines.begin(), lines.end(), supplies);
     ASSERT_NE(won, lines.end()) << ::testing::PrintToString(lines);
     EXPECT_TRUE(std::all_of(won, lines.end(), [&](const std::string& l) { return l == supplies; }))
         << ::testing::PrintToString(lines);
     lines.erase(won + 1, lines.end());
-    // What comes at its own time (the fights on the way, the farmstead) may
-    // fall anywhere among the story's steps.
-    const std::set<std::string> anytime = {
-        "Новая задача: Удержать позиции",          "Новая задача: Спасти хутор",
-        "Задача выполнена: Спасти хутор",          "Новая задача: Занять бункеры",
-        "Задача выполнена: Занять бункеры",        "Новая задача: Сбить бомбардировщики",
-        "Задача выполнена: Сбить бомбардировщики", "Задача выполнена: Уничтожить артиллерию",
-        "Задача выполнена: Уничтожить зенитки",    "Новая задача: Уничтожить вертолёты",
-        "Задача выполнена: Дойти до базы"};
-    std::vector<std::string> story;
-    for (const std::string& line : lines)
-        if (!anytime.count(line))
-            story.push_back(line);
     EXPECT_EQ(
-        story,
+        lines,
         (std::vector<std::string>{
             "Новая задача: Дойти до базы", "Новая задача: Дойти до лагеря",
             "Новая задача: Уничтожить склады", "Задача выполнена: Дойти до лагеря",

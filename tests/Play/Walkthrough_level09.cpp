@@ -230,6 +230,10 @@ TEST(level09, Won) {
     std::vector<std::string> tasks = ObjectiveLines(walk.Now), talk = Said(walk.Now, "talk");
     const bool cleared =
         Apart(tasks, {"Задача выполнена: Расчистить минное поле", "Новая задача: Сохранить танки"});
+    // The army is not led to the Russian base, whose square completes the
+    // base's tasks; one of its fights may still take Ivan or a tank there.
+    Apart(tasks, {"Задача выполнена: Дойти до базы"});
+    Apart(tasks, {"Задача выполнена: Сохранить танки"});
     EXPECT_EQ(Apart(talk, {"Минное поле расчищено.", "Вижу китайские танки у дороги.",
                            "Командный пункт связался с нами.", "Танки Ивана идут в атаку."}),
               cleared);

@@ -142,6 +142,8 @@ void BLMission05::Update() {
         Mark(i_Obj7, 67700.0f, 1000.0f, 67255.0f);
         Mark(i_Obj7, 68700.0f, 1200.0f, 29255.0f);
         Mark(i_Obj7, 64700.0f, 2100.0f, 10255.0f);
+        // Shot down before the task came, they complete it at once.
+        BLScript::ActivateDeadGroup("DG_heli");
     }
     // No flag of its own: every later update wins again, which the match
     // ignores once it is over.
@@ -294,6 +296,9 @@ void BLMission05::Timerc() {
     Marker(73700.0f, 12000.0f);
     Timer("chi_attack_m");
     m->b_amiddle = true;
+    // The last of the three roads' waves is on its way: their end holds the
+    // positions.
+    BLScript::ActivateDeadGroup("DG_roads");
 }
 
 void BLMission05::Timerhutor() {

@@ -99,6 +99,12 @@ void BLMission05::OnTimer(int function) {
     case 3:
         Line("Level05Msg02", SecondSpecial);
         Objective(i_Obj4, "Level05Task04", "Level05_Descrip4", true);
+        // The roads to hold: where the Chinese waves are sent down them
+        // (dead-group function 18 is their end).
+        Mark(i_Obj4, 44777.0f, 800.0f, 50467.0f);
+        Mark(i_Obj4, 45777.0f, 600.0f, 38467.0f);
+        Mark(i_Obj4, 37777.0f, 600.0f, 26467.0f);
+        Mark(i_Obj4, 35777.0f, 2200.0f, 13467.0f);
         break;
     case 4:
         Line("Level05Msg03", FirstSpecial);
@@ -280,6 +286,14 @@ void BLMission05::OnDeadGroup(int function) {
             Done(i_Obj9);
             Line("Level05Msg20", 3);
         }
+        break;
+    case 18:
+        // "Удержать позиции": the waves sent down the three roads are beaten.
+        Done(i_Obj4);
+        break;
+    case 19:
+        // "Уничтожить вертолёты": the three helicopters are down.
+        Done(i_Obj7);
         break;
     default:
         break;

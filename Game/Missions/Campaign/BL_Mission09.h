@@ -35,6 +35,10 @@ public:
     // over; saved too, so that a loaded game keeps it disarmed.
     bool b_ihero = true;
 
+    // The objective's marker at the Russian base, in the square that
+    // completes the base's tasks.
+    static void MarkBase(int objective);
+
 private:
     void FirstWave();
     void SecondWave();

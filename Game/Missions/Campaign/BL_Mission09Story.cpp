@@ -215,6 +215,7 @@ void BLMission09::OnDeadGroup(int function) {
         Done(m_nObj6);
         Line("Level09Msg05", IvanPortrait);
         m_nObj7 = ObjectiveWith("Level09Task07", "Level09Descr07", true);
+        MarkBase(m_nObj7);
         Signal(NewsMarker, 28000.0f, 50800.0f);
         Timer("ET_burin_tanks");
         break;

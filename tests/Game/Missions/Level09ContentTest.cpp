@@ -5,6 +5,8 @@
 // campaign ground.
 #include "Game/Missions/LevelContent.h"
 
+#include <algorithm>
+
 namespace {
 
 class Level09Content : public LevelContent::Fixture {
@@ -25,6 +27,7 @@ TEST_F(Level09Content, EveryNamedObjectExistsWithItsKind) {
            "Chi_base",    "Chi_mines",        "Road_mines",   "Chi_air",     "Rus_base",
            "Rus_a",       "Chi_inf_border_2", "Chi_road_t_f", "Chi_def_zhd", "Chi_fighters"}},
          {"spawn point", {"SP_rus", "SP_chi", "SP_chi_1"}},
+         {"trigger", {"T_rus_base"}},
          {"event", {"E_border"}},
          {"timed event",
           {"Defense_Timer", "ET_first_cam", "ET_sec_cam",     "ET_mines_border", "ET_a_a_g",
@@ -75,12 +78,48 @@ TEST_F(Level09Content, TimedEventsAreShort) {
 TEST_F(Level09Content, EverythingLiesOnTheGround) {
     ASSERT_NE(MissionRoot, nullptr);
     // The moves, the objectives' markers, the reveals and the minimap signals.
-    ExpectOnTheGround(
-        {{10061, 2200, 54255}, {28061, 2200, 55255}, {41061, 2200, 16255}, {65000, 2200, 41000},
-         {28061, 2200, 66255}, {8061, 2200, 72255},  {28000, 600, 57000},  {29000, 2300, 51171},
-         {42061, 2200, 16255}, {27000, 0, 68000},    {28000, 0, 68000},    {39200, 0, 16041},
-         {16000, 0, 4000},     {27000, 0, 71041},    {28000, 0, 50800},    {24000, 0, 53000},
-         {40000, 0, 1500},     {16000, 0, 41000},    {26000, 0, 53000},    {45000, 0, 58000}});
+    ExpectOnTheGround({{10061, 2200, 54255}, {28061, 2200, 55255}, {41061, 2200, 16255},
+                       {65000, 2200, 41000}, {28061, 2200, 66255}, {8061, 2200, 72255},
+                       {28000, 600, 57000},  {29000, 2300, 51171}, {42061, 2200, 16255},
+                       {27000, 0, 68000},    {28000, 0, 68000},    {39200, 0, 16041},
+                       {16000, 0, 4000},     {27000, 0, 71041},    {28000, 0, 50800},
+                       {24000, 0, 53000},    {40000, 0, 1500},     {16000, 0, 41000},
+                       {26000, 0, 53000},    {45000, 0, 58000},    {41500, 2200, 5000}});
+}
+
+// "Дойти до базы" and "Сохранить танки" ("Танки Ивана должны дойти до
+// базы") are done in the square of the Russian base: it holds the base's
+// buildings and the point the tasks' markers show, and no other unit starts
+// in it.
+TEST_F(Level09Content, TheBaseTasksSquareHoldsTheBaseAndTheirMarker) {
+    ASSERT_NE(MissionRoot, nullptr);
+    TXMLNode* square = nullptr;
+    for (const LevelContent::Record& trigger : Section("Triggers"))
+        if (trigger.Name == "T_rus_base")
+            square = trigger.Node;
+    ASSERT_NE(square, nullptr);
+    const D3DXVECTOR3 a = square->GetChildVector3("Corner1", 0, 0, 0);
+    const D3DXVECTOR3 b = square->GetChildVector3("Corner2", 0, 0, 0);
+    const auto holds = [&](const D3DXVECTOR3& p) {
+        return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
+               p.z >= std::min(a.z, b.z) && p.z <= std::max(a.z, b.z);
+    };
+    EXPECT_TRUE(holds({41500, 2200, 5000})) << "the tasks' marker";
+    int base = -1;
+    for (const LevelContent::Record& group : Section("Groups"))
+        if (group.Name == "Rus_base")
+            base = group.Node->GetChildInt("Number", -1);
+    int buildings = 0;
+    for (const LevelContent::Record& unit : UnitRecords()) {
+        const bool inside = holds(unit.Node->GetChildVector3("Position", -1, -1, -1));
+        if (unit.Node->GetChildInt("GroupNumber", -1) == base) {
+            EXPECT_TRUE(inside) << unit.Name;
+            ++buildings;
+        } else {
+            EXPECT_FALSE(inside) << unit.Name;
+        }
+    }
+    EXPECT_GE(buildings, 1);
 }
 
 TEST_F(Level09Content, TheGroundIsTheSmallCampaignGround) {

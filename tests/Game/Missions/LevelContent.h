@@ -140,6 +140,7 @@ protected:
             {"timed event", Names(Section("EventTimes"))},
             {"action", Names(Section("Actions"))},
             {"spawn point", Names(Section("SpawnPoints"))},
+            {"trigger", Names(Section("Triggers"))},
             {"bunker", bunkers},
             {"building", buildings}};
         for (const auto& [kind, names] : bound)

@@ -409,7 +409,8 @@ List ChineseMiddle(bool again) {
     Append(calls, Create("chi_t_middle", "SP_middle",
                          "ChineseBMP*1 ChineseWhitetiger*2 ChineseGrenade*2 ChineseTurtle*2 *0"));
     Append(calls, {Bind("chi_t_middle", 0), AttackMove("chi_t_middle", "45777 600 38467"),
-                   Reveal("73700,12000,3800,3"), Marker("73700,12000"), Timed("chi_attack_m")});
+                   Reveal("73700,12000,3800,3"), Marker("73700,12000"), Timed("chi_attack_m"),
+                   Watch("DG_roads")});
     return calls;
 }
 
@@ -578,7 +579,7 @@ TEST_F(Mission05Test, UpdateChecksFireOnceEach) {
                     AttackMove("heli_bottom", "66000 600 10467"), Timed("ET_heli_attack"),
                     Timed("ET_last_task"), Objective5("Level05Task07", "Level05_Descrip7", true),
                     Mark(7, "67700,1000,67255"), Mark(7, "68700,1200,29255"),
-                    Mark(7, "64700,2100,10255")}));
+                    Mark(7, "64700,2100,10255"), Watch("DG_heli")}));
     EXPECT_EQ(mission.i_Obj7, 7);
     mission.Update();
     EXPECT_TRUE(MissionDoubles::Take().empty());
@@ -718,7 +719,8 @@ TEST_F(Mission05Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
             {1, ChineseTop(false)},
             {3,
              {Line("Level05Msg02", SecondSpecial),
-              Objective5("Level05Task04", "Level05_Descrip4", true)},
+              Objective5("Level05Task04", "Level05_Descrip4", true), Mark(7, "44777,800,50467"),
+              Mark(7, "45777,600,38467"), Mark(7, "37777,600,26467"), Mark(7, "35777,2200,13467")},
              &BLMission05::i_Obj4},
             {4,
              {Line("Level05Msg03", FirstSpecial),
@@ -791,7 +793,9 @@ TEST_F(Mission05Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
             {15, {Move("chi_bombers2", "73000 600 3767")}},
             {16, {Line("Level05Msg19", SecondSpecial)}},
             {17, {Done(109), Line("Level05Msg20", 3)}},
-            {18, {}},
+            {18, {Done(104)}},
+            {19, {Done(107)}},
+            {20, {}},
         },
         "dead group", NumberObjectives);
     // The flags of 4 to 13, and the two that stop later watchers.

@@ -94,10 +94,10 @@ TEST_F(Mission09Test, InitLoadsTheColumnsAndHoldsTheDefences) {
            {Action("A_patrol_1", 1), Action("A_patrol_2", 1),
             "StartCameraPath(" + Dir + "Camera_Path.xml)", Line("Level09Msg07", FirstSpecial),
             Objective("Level09Task01", true), Mark(0, "10061 2200 54255"),
-            Objective("Level01Task07", true), Timed("ET_first_cam"), Timed("ET_sec_cam"),
-            Watch("DG_kpp"), Reveal("26000,53000,11000,6"), Reveal("14000,53000,11000,6"),
-            Reveal("35000,53000,11000,6"), Reveal("14000,58000,11000,6"),
-            Reveal("45000,58000,11000,6")});
+            Objective("Level01Task07", true), Mark(1, "41500 2200 5000"), Timed("ET_first_cam"),
+            Timed("ET_sec_cam"), Watch("DG_kpp"), Reveal("26000,53000,11000,6"),
+            Reveal("14000,53000,11000,6"), Reveal("35000,53000,11000,6"),
+            Reveal("14000,58000,11000,6"), Reveal("45000,58000,11000,6")});
     EXPECT_EQ(MissionDoubles::Take(), expected);
     EXPECT_EQ(mission.m_nObj1, 0);
     EXPECT_EQ(mission.m_nObj8, 1);
@@ -332,7 +332,7 @@ TEST_F(Mission09Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
             {2, {}},
             {3,
              {Done(106), Line("Level09Msg05", 4), Objective("Level09Task07", true),
-              Marker("28000,50800"), Timed("ET_burin_tanks")},
+              Mark(7, "41500 2200 5000"), Marker("28000,50800"), Timed("ET_burin_tanks")},
              &BLMission09::m_nObj7},
             {4,
              {Done(103), Timed("ET_chi_road"), Timed("ET_chi_road_f"), Watch("DG_chi_base"),

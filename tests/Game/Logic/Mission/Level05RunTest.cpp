@@ -6,6 +6,7 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission05.h"
+#include "UI/Frame/BL_GameUI.h"
 #include "World/Camera/BL_Camera.h"
 
 namespace {
@@ -119,6 +120,53 @@ TEST_F(Level05RunTest, ASavedGameGoesOnFromWhereItWas) {
         BLScript::GroupKill(supply);
     ASSERT_TRUE(RunFast(Over, 80));
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 6);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Удержать позиции" ("Не отдавайте китайцам дороги") is done when the waves
+// the Chinese send down the three roads are beaten, and "Уничтожить
+// вертолёты" when the three helicopters are down; neither before.
+TEST_F(Level05RunTest, TheRoadsAreHeldAndTheHelicoptersDownedByBeatingThem) {
+    ASSERT_TRUE(Start());
+    BLMission05* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    const auto done = [](int objective) {
+        const BLUIObjective* task = g_pBLGameUI->GetObjective(objective);
+        return task && task->IsDone;
+    };
+    ASSERT_TRUE(RunFast([] { return EventActive("e_start"); }, 40));
+    Place("reinforce_start", 43700.0f, 59255.0f);
+    ASSERT_TRUE(RunFast([mission] { return mission->b_first; }, 40));
+    ASSERT_TRUE(RunFast([mission] { return mission->i_Obj4 >= 0; }, 200));
+    // The hold task shows where the waves go.
+    EXPECT_EQ(g_pBLGameUI->GetObjective(mission->i_Obj4)->m_vMarkers.size(), 4u);
+    // The helicopters' task comes with the anti-air destroyed.
+    ASSERT_TRUE(RunFast(
+        [mission] { return mission->b_second0 || mission->b_second1 || mission->b_second2; }, 120));
+    ASSERT_TRUE(RunFast([] { return WatchActive("DG_chi_aa_middle"); }, 200));
+    for (const char* guns : {"chi_aa_top", "chi_aa_middle", "chi_aa_bottom"})
+        BLScript::GroupKill(guns);
+    ASSERT_TRUE(RunFast([mission] { return mission->i_Obj7 >= 0; }, 40));
+    for (const char* heli : {"heli_top", "heli_middle"})
+        BLScript::GroupKill(heli);
+    RunFast([] { return false; }, 12);
+    EXPECT_FALSE(done(mission->i_Obj7));
+    BLScript::GroupKill("heli_bottom");
+    ASSERT_TRUE(RunFast([&] { return done(mission->i_Obj7); }, 20));
+    // The top and bottom roads' waves, beaten as they come, hold nothing
+    // while the middle road's is still to come or on its way.
+    ASSERT_TRUE(RunFast([mission] { return mission->b_abottom; }, 1200));
+    for (const char* wave : {"chi_t_top", "chi_t_bottom", "Inf_bottom"}) {
+        EXPECT_FALSE(Members(wave).empty()) << wave;
+        BLScript::GroupKill(wave);
+    }
+    ASSERT_TRUE(RunFast([mission] { return mission->b_amiddle; }, 1200));
+    ASSERT_FALSE(Members("chi_t_middle").empty());
+    RunFast([] { return false; }, 12);
+    EXPECT_FALSE(done(mission->i_Obj4));
+    BLScript::GroupKill("chi_t_middle");
+    ASSERT_TRUE(RunFast([&] { return done(mission->i_Obj4); }, 20));
+    EXPECT_FALSE(Over());
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 

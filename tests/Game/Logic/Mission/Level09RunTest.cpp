@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int RussianIvan = 4;
+constexpr int RussianIvan = 4, RussianT34 = 6, RussianT690 = 8;
 
 class Level09RunTest : public CampaignRun::Fixture {
 protected:
@@ -68,6 +68,61 @@ TEST_F(Level09RunTest, DriverReachesVictoryWhichOpensLevel10) {
     BLScript::GroupKill("Chi_base");
     ASSERT_TRUE(RunUntil(Over, 60));
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 10);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// The base's two tasks are done by whom their words name, where their
+// markers point: Ivan brought into the Russian base's square ("Дойти до
+// базы"), then, once the minefield is cleared, a tank of his there
+// ("Сохранить танки": "Танки Ивана должны дойти до базы").
+TEST_F(Level09RunTest, IvanAndHisTanksReachingTheBaseDoTheirTasks) {
+    ASSERT_TRUE(Start());
+    BLMission09* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(Joined());
+    const auto done = [](int objective) {
+        const BLUIObjective* task = g_pBLGameUI->GetObjective(objective);
+        return task && task->IsDone;
+    };
+    // The main force's units of those types (a carrier takes its riders
+    // along) driven to the base, beside its command centre.
+    const auto drive = [](const std::function<bool(const BLUnit*)>& which) {
+        for (BLUnit* unit : Members("Rus_main"))
+            if (which(unit))
+                unit->SetPosition(D3DXVECTOR3(39000.0f, unit->GetPosition().y, 6000.0f));
+    };
+    const auto tank = [](const BLUnit* unit) {
+        return unit->m_iUnitType == RussianT34 || unit->m_iUnitType == RussianT690;
+    };
+    // Each task shows its marker (at the base's square) while it is open.
+    const auto marked = [](int objective) {
+        const BLUIObjective* task = g_pBLGameUI->GetObjective(objective);
+        return task && task->m_vMarkers.size() == 1u;
+    };
+    EXPECT_TRUE(marked(mission->m_nObj8));
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done(mission->m_nObj8));
+    // The tanks first: the hero's task waits for the hero.
+    drive(tank);
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done(mission->m_nObj8));
+    drive([&](const BLUnit* unit) { return !tank(unit); });
+    ASSERT_TRUE(RunUntil([&] { return done(mission->m_nObj8); }, 20));
+    // The tanks' task comes with the cleared minefield, the tanks back north.
+    Place("Rus_main", 10061.0f, 54255.0f);
+    BLScript::GroupKill("Chi_def_t");
+    ASSERT_TRUE(RunUntil([] { return WatchActive("DG_mines"); }, 60));
+    BLScript::GroupKill("Chi_mines");
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj7 >= 0; }, 60));
+    EXPECT_TRUE(marked(mission->m_nObj7));
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done(mission->m_nObj7));
+    drive([&](const BLUnit* unit) { return !tank(unit); });
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done(mission->m_nObj7)) << "no tank at the base yet";
+    drive(tank);
+    ASSERT_TRUE(RunUntil([&] { return done(mission->m_nObj7); }, 20));
+    EXPECT_FALSE(Over());
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
