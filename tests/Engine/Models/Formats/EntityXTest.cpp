@@ -201,7 +201,8 @@ TEST_F(EntityXTest, AnEntityPlacedAfterItsPoseIsDrawnWhereItNowStands) {
     const struct {
         const char* what;
         D3DXVECTOR3 position, rotation;
-    } placements[] = {{"moved", {5, 0, -3}, {0, 0, 0}}, {"moved and turned", {-2, 1, 4}, {0, 90, 0}}};
+    } placements[] = {{"moved", {5, 0, -3}, {0, 0, 0}},
+                      {"moved and turned", {-2, 1, 4}, {0, 90, 0}}};
     for (const auto& placement : placements) {
         SCOPED_TRACE(placement.what);
         entity->SetPosition(placement.position);
