@@ -174,7 +174,10 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
             << (g_pGameApp->m_pCamera && g_pGameApp->m_pCamera == g_pGameApp->m_pFPSCamera
                     ? "free"
                     : "other")
-            << '\n';
+            << '\n'
+            // A camera path (a level's opening flight) holds the view until it ends.
+            << "campath "
+            << (g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->IsPathRunning() ? 1 : 0) << '\n';
     // Where the player looks from: a test that moves the view can tell it did.
     if (const BLCamera* view = g_pWorldScene ? g_pWorldScene->Camera() : nullptr)
         if (const Zelkor::ZKCamera* eye = view->GetEngineCamera())
