@@ -1,25 +1,9 @@
-// The building models' damage-point frames and the building characters.
+// The building models' damage-point frames.
 #include "ContentBuildingFrames.h"
 
 #include <cstdio>
-#include <regex>
 
 namespace VeltaraContent {
-
-std::vector<std::string> BuildingCharacterNames(const std::string& templateText) {
-    std::vector<std::string> names;
-    const std::regex unit(R"re(<Unit\s[^>]*>([\s\S]*?)</Unit>)re");
-    const std::regex character(R"re(CharacterName\s*=\s*"([^"]+)")re");
-    for (std::sregex_iterator it(templateText.begin(), templateText.end(), unit), end; it != end;
-         ++it) {
-        const std::string body = (*it)[1].str();
-        std::smatch name;
-        if (body.find("<Building>") != std::string::npos &&
-            std::regex_search(body, name, character))
-            names.push_back(name[1].str());
-    }
-    return names;
-}
 
 std::string DamageFramesText(double width, double height, double depth) {
     // A quarter in from each roof corner, so fire and smoke stay on the model.

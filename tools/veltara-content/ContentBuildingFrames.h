@@ -5,15 +5,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace VeltaraContent {
 
 inline constexpr int BuildingDamagePoints = 4;
-
-// The CharacterName of every unit template that has a "Building" element, in
-// file order.
-std::vector<std::string> BuildingCharacterNames(const std::string& templateText);
 
 // Text .x frames "Damage01".."Damage04" for a box of that size standing on
 // the origin (to go inside the model's root frame).

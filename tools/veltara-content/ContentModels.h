@@ -16,8 +16,8 @@ namespace VeltaraContent {
 std::vector<std::string> CharacterNames(const std::string& templateText);
 
 // The names of the characters of the unit types whose template holds an
-// element ("<FlyingHeightConst" for the fliers, "<Bunker>" for the bunkers),
-// in file order.
+// element ("<Building>" for the buildings, "<FlyingHeightConst" for the
+// fliers, "<Bunker>" for the bunkers), in file order.
 std::vector<std::string> CharacterNamesWith(const std::string& templateText,
                                             const std::string& element);
 

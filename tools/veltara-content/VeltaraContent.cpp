@@ -178,7 +178,8 @@ void MakeUnitModels(Run& run) {
         run.Fail("Units/template_units.xml: cannot be read");
         return;
     }
-    const std::vector<std::string> buildings = VeltaraContent::BuildingCharacterNames(templates);
+    const std::vector<std::string> buildings =
+        VeltaraContent::CharacterNamesWith(templates, "<Building>");
     const std::vector<std::string> vehicles = VeltaraContent::VehicleCharacterNames(templates);
     const std::vector<std::string> flyers =
         VeltaraContent::CharacterNamesWith(templates, "<FlyingHeightConst");
