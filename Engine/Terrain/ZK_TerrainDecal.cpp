@@ -65,6 +65,17 @@ int FirstSample(float coordinate, int scale) {
     return coordinate < 0.0f ? i - 1 : i;
 }
 
+// The engine's drawing state for a decal's material: drawn at once, in the
+// first pass, from vertices already placed.
+void UseDecalMaterial(ZKMaterial* material) {
+    ZK.CurrentMaterial = material;
+    ZK.CurrentRenderMethod = material->RenderMethod;
+    ZK.DrawImmediate = 1;
+    ZK.CurrentPass = 1;
+    ZK.ComputeVertices = 0;
+    ZK.SetD3DMaterial(material);
+}
+
 } // namespace
 
 ZKTerrainDecal::~ZKTerrainDecal() {
@@ -234,12 +245,7 @@ void ZKTerrainDecal::Render() {
     D3DXMatrixTranslation(&world, p.x - Position.x, p.y - Position.y, p.z - Position.z);
     ZK.SetWorldTransform(&world);
     Material->SetAlpha(Alpha);
-    ZK.CurrentMaterial = Material;
-    ZK.CurrentRenderMethod = Material->RenderMethod;
-    ZK.DrawImmediate = 1;
-    ZK.CurrentPass = 1;
-    ZK.ComputeVertices = 0;
-    ZK.SetD3DMaterial(Material);
+    UseDecalMaterial(Material);
     IDirect3DDevice9* device = ZK.Device;
     ZKMaterialEffect* effect = Material->Effect;
     if (effect && effect->D3DEffect) {
@@ -351,12 +357,7 @@ void ZKTerrainDecal::RenderBatch(ZKTerrainDecal* const* decals, std::size_t coun
     ZK.SetWorldTransform(&identity);
     // The alpha is each vertex's.
     material->SetAlpha(255.0f);
-    ZK.CurrentMaterial = material;
-    ZK.CurrentRenderMethod = material->RenderMethod;
-    ZK.DrawImmediate = 1;
-    ZK.CurrentPass = 1;
-    ZK.ComputeVertices = 0;
-    ZK.SetD3DMaterial(material);
+    UseDecalMaterial(material);
     if (!effect->SelectTechnique()) {
         eachAlone();
         return;
