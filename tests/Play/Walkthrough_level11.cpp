@@ -202,30 +202,37 @@ TEST(level11, Won) {
     ASSERT_TRUE(walk.Play(Shot("level11-won"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
     EXPECT_TRUE(Alive(walk.Now, ivan));
-    // The tasks of the start, the command post the story names on the road,
-    // the breach it marks done and the general to catch once his men are
-    // seen to run; the plane's fall wins without marking a task done. Where
-    // the force breaks the road block on its way, the story also names the
-    // depots to take, on its own timers beside the general's chase.
+    // The tasks of the start, the command post the story names on the road
+    // and the general to catch once his men are seen to run; the plane's
+    // fall wins without marking a task done. Where the force breaks the road
+    // block on its way, the story also names the depots to take, on its own
+    // timers beside the general's chase. The breach is done by beating the
+    // barrier by the road (its grenadiers and the white tiger), which the
+    // force may or may not finish on its way: its task line and its talk
+    // come together or not at all.
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     const bool depots = std::find(talk.begin(), talk.end(), DepotsLine) != talk.end();
-    const std::vector<std::string> chaseTasks = {"Новая задача: Уничтожить транспорт генерала",
-                                                 "Новая задача: Прорвать заслон",
-                                                 "Новая задача: Дойти до базы",
-                                                 "Новая задача: " + TaskPost,
-                                                 "Задача выполнена: Прорвать заслон",
-                                                 "Новая задача: Перехватить генерала"};
+    const std::vector<std::string> chaseTasks = {
+        "Новая задача: Уничтожить транспорт генерала", "Новая задача: Прорвать заслон",
+        "Новая задача: Дойти до базы", "Новая задача: " + TaskPost,
+        "Новая задача: Перехватить генерала"};
     const std::vector<std::string> depotTasks = {"Новая задача: Захватить склады"};
+    const std::vector<std::string> breachTasks = {"Задача выполнена: Прорвать заслон"};
+    const std::vector<std::string> breachTalk = {"Заслон у дороги разбит."};
     const std::vector<std::string> tasks = ObjectiveLines(walk.Now);
+    const bool breached = !Only(tasks, breachTasks).empty();
     EXPECT_EQ(Only(tasks, chaseTasks), chaseTasks);
     EXPECT_EQ(Only(tasks, depotTasks), depots ? depotTasks : std::vector<std::string>{});
-    EXPECT_EQ(tasks.size(), chaseTasks.size() + (depots ? depotTasks.size() : 0u))
+    EXPECT_EQ(Only(tasks, breachTasks), breached ? breachTasks : std::vector<std::string>{});
+    EXPECT_EQ(Only(talk, breachTalk), breached ? breachTalk : std::vector<std::string>{});
+    EXPECT_EQ(tasks.size(), chaseTasks.size() + (depots ? depotTasks.size() : 0u) +
+                                (breached ? breachTasks.size() : 0u))
         << testing::PrintToString(tasks);
     // What is said, each branch in its order; the carrier the mission sends
     // once the force has lost its riflemen may join at any time.
     const std::vector<std::string> chaseTalk = {
         "Генерал Веск где-то рядом. Найдите его.", "Командный пункт китайцев рядом.",
-        "Заслон у дороги разбит.", "Веск уходит! За ним!", "Бурин: танки Веска на дороге."};
+        "Веск уходит! За ним!", "Бурин: танки Веска на дороге."};
     const std::vector<std::string> depotTalk = {
         DepotsLine, "Разведка отметила китайские склады на западе. Захватите их.",
         "Трофейная техника ждёт на складах."};
@@ -233,6 +240,7 @@ TEST(level11, Won) {
     EXPECT_EQ(Only(talk, chaseTalk), chaseTalk);
     EXPECT_EQ(Only(talk, depotTalk), depots ? depotTalk : std::vector<std::string>{});
     EXPECT_EQ(talk.size(), chaseTalk.size() + (depots ? depotTalk.size() : 0u) +
+                               (breached ? breachTalk.size() : 0u) +
                                Only(talk, reinforcement).size())
         << testing::PrintToString(talk);
     EXPECT_NE(Decided(walk.Game).find(

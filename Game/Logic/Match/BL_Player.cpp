@@ -457,6 +457,8 @@ TXMLNode* BLPlayer::SaveState(TXMLNode* parent) {
     statistics->AddChildInt("nBuildingsBuilt", m_Statistics.nBuildingsBuilt);
     statistics->AddChildInt("nBuildingsLost", m_Statistics.nBuildingsLost);
     statistics->AddChildInt("nEnemiesBuildingsKilled", m_Statistics.nEnemiesBuildingsKilled);
+    state->AddChildInt("AirStrikesOrdered", m_iAirStrikesOrdered);
+    state->AddChildVector3("LastAirStrike", m_vLastAirStrike);
     TXMLNode* cooldowns = state->AddChild("SpecAbilityCooldowns");
     for (float cooldown : m_SpecAbilityCooldown)
         cooldowns->AddChildFloat("m_SpecAbilityCooldown", cooldown);
@@ -514,6 +516,10 @@ void BLPlayer::LoadState(TXMLNode* node) {
             ReadInt(statistics, "nBuildingsLost", m_Statistics.nBuildingsLost);
             ReadInt(statistics, "nEnemiesBuildingsKilled", m_Statistics.nEnemiesBuildingsKilled);
         }
+        ReadInt(state, "AirStrikesOrdered", m_iAirStrikesOrdered);
+        if (state->FindChild("LastAirStrike"))
+            m_vLastAirStrike = state->GetChildVector3("LastAirStrike", m_vLastAirStrike.x,
+                                                      m_vLastAirStrike.y, m_vLastAirStrike.z);
         index = 0;
         for (TXMLNode* each : TXMLGetChildren(state->FindChild("SpecAbilityCooldowns"))) {
             if (index >= NumCooldowns)

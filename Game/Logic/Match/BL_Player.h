@@ -179,6 +179,11 @@ public:
     std::unique_ptr<BLBrain> m_pBrain;
     std::vector<int> m_Allies;
     float m_SpecAbilityCooldown[NumCooldowns] = {};
+    // The air strikes this player has ordered with its ability (not those a
+    // script sends) and where the last one was aimed: a mission's task may
+    // ask for one on a place. Saved with the player.
+    int m_iAirStrikesOrdered = 0;
+    D3DXVECTOR3 m_vLastAirStrike{0.0f, 0.0f, 0.0f};
     Upgrade m_Upgrades[NumUpgrades];
     // The armour this player's armour upgrades gave its new units of a type; empty while the
     // prototype's holds. The prototypes are shared by every player, so they stay as loaded.

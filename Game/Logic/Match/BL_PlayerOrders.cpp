@@ -170,6 +170,8 @@ void OrderAirStrike(const PendingOrder& o) {
         strike && strike->Price <= p.m_iMinerals) {
         p.SubMinerals(strike->Price);
         p.m_SpecAbilityCooldown[ability.Slot] = strike->Cooldown;
+        ++p.m_iAirStrikesOrdered;
+        p.m_vLastAirStrike = o.Point;
         if (g_pBLAI)
             g_pBLAI->LaunchAirStrike(&p, o.Point, 2000.0f, 8);
     }

@@ -194,6 +194,13 @@ void BLMission07::CycledWaves() {
     AttackMove("RuCycled", 73654.0f, 500.0f, 35276.0f);
 }
 
+void BLMission07::MarkControlPoints(int objective) {
+    using namespace CampaignSteps;
+    Mark(objective, 15697.0f, 800.0f, 15886.0f);
+    for (const Stage& stage : Stages)
+        Mark(objective, stage.X, stage.Y, stage.Z);
+}
+
 float BLMission07::CountdownSecondsLeft() {
     using namespace CampaignSteps;
     return SecondsLeft(Countdown);

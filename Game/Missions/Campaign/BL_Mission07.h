@@ -26,6 +26,9 @@ public:
     // The whole seconds left on the countdown "FirstObjective", never below
     // 0; 0 too when the level lacks it.
     static float CountdownSecondsLeft();
+    // The main objective's markers: the five control points it asks to take
+    // and hold ("Захватите пять контрольных точек").
+    static void MarkControlPoints(int objective);
 
     BLGroup* m_pGroup1 = nullptr; // scratch: the group being merged
     BLGroup* m_pGroup2 = nullptr; // scratch: the group merged into ("MainRussian" once landed)

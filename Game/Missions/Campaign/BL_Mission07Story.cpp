@@ -119,6 +119,7 @@ void BLMission07::OnTimer(int function) {
         m_bHeroEnable = true;
         Line("Level08Msg08", FirstSpecial);
         m_nObj1 = ObjectiveWith("Level08Task01", "Level08Msg03", true);
+        MarkControlPoints(m_nObj1);
         m_nObjPt1 = ObjectiveWith("Level08TaskPt1", "Level08TaskPt1", true);
         Mark(m_nObjPt1, 15697.0f, 800.0f, 15886.0f);
         Timer("Message02");
@@ -159,6 +160,9 @@ void BLMission07::OnTimer(int function) {
     case 12:
         Line("Level08Msg10", SecondSpecial);
         m_nObj4 = ObjectiveWith("Level08Task04", "Level08Msg15", true);
+        // Found and destroyed before the task came: it is done at once.
+        if (b_QorrDef)
+            Done(m_nObj4);
         break;
     default:
         break;

@@ -72,10 +72,18 @@ void BLMission08::Init() {
     BLScript::ActivateAction("A_patrol_2", 1);
     Line("Level07Msg02", IvanPortrait);
     m_nObj2 = ObjectiveWith("Level07Task02", "Level07_Descrip2", true);
+    MarkHiddenBase(m_nObj2);
     Camera("Camera_Path_Start.xml");
     Timer("ET_60_re");
     BLScript::ActivateEvent("E_60_1");
     m_nObj6 = ObjectiveWith("Level01Task07", "Level01Msg40", true);
+    MarkHiddenBase(m_nObj6);
+}
+
+// The hidden base north of the landing, where the force is led: the square of
+// E_hidden holds it.
+void BLMission08::MarkHiddenBase(int objective) {
+    CampaignSteps::Mark(objective, 10000.0f, 0.0f, 29900.0f);
 }
 
 // The shields are effects, not saved: a loaded game raises them again while
@@ -169,6 +177,10 @@ void BLMission08::MissionTimer2() {
     using namespace CampaignSteps;
     Line("Level07Msg06", ProfessorPortrait);
     m_nObj3 = ObjectiveWith("Level07Task03", "Level07_Descrip3", true);
+    // The three laboratories to destroy.
+    Mark(m_nObj3, 32000.0f, 0.0f, 56000.0f);
+    Mark(m_nObj3, 64000.0f, 0.0f, 58000.0f);
+    Mark(m_nObj3, 48000.0f, 0.0f, 38000.0f);
     Timer("ET_glai");
     Timer("ET_ok_1");
 }

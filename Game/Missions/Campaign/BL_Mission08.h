@@ -28,6 +28,9 @@ public:
     static void TimerProc2();
     static void TimerProc3();
     static void TimerProc4();
+    // The objective's marker at the hidden base, which finding it and
+    // reaching it ask for.
+    static void MarkHiddenBase(int objective);
 
     // Objective indices; -1 until given, which marking done ignores.
     int m_nObj1 = -1, m_nObj2 = -1, m_nObj3 = -1, m_nObj4 = -1, m_nObj5 = -1, m_nObj6 = -1;

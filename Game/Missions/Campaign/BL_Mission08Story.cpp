@@ -89,6 +89,8 @@ void BLMission08::OnEvent(int function) {
         Timer("ETF_control");
         Bind("Chi_inf_pvo", Locked);
         BLScript::GroupHold("Chi_inf_pvo");
+        // The force stands at the hidden base: it is found.
+        Done(m_nObj2);
         break;
     case 2:
         if (!b_b_kill) {

@@ -3,6 +3,17 @@
 
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
+namespace {
+
+// The level's five control points (its neutral bunkers).
+constexpr float ControlPoints[][3] = {{55000.0f, 600.0f, 55000.0f},
+                                      {25000.0f, 600.0f, 50000.0f},
+                                      {50000.0f, 600.0f, 25000.0f},
+                                      {30000.0f, 600.0f, 30000.0f},
+                                      {40000.0f, 600.0f, 44000.0f}};
+
+} // namespace
+
 BLMission10::BLMission10() {
     RegisterGroupPtr("m_pGroup1", &m_pGroup1);
     RegisterGroupPtr("m_pGroup2", &m_pGroup2);
@@ -34,6 +45,9 @@ void BLMission10::Init() {
     StartComputer();
     Line("Level10Msg01", SecondSpecial);
     m_nObj1 = ObjectiveWith("Level10Task01", "Level10Msg01", true);
+    // The five control points to take and hold.
+    for (const auto& point : ControlPoints)
+        Mark(m_nObj1, point[0], point[1], point[2]);
     m_bShowTimer = true;
     Bind("ConqBunker_01", Locked, 1);
     // Only into a bunker the level really has.

@@ -24,6 +24,9 @@ void BLMission10::OnTimer(int function) {
     case 3:
         Line("Level10Msg06", SecondSpecial);
         m_nObj2 = ObjectiveWith("Level10Task02", "Level10Msg06", true);
+        // The base in the north-east: its command centre and barracks.
+        Mark(m_nObj2, 70000.0f, 600.0f, 70000.0f);
+        Mark(m_nObj2, 74000.0f, 600.0f, 66000.0f);
         break;
     case 4:
         Line("Level10Msg15", IvanPortrait);
@@ -53,7 +56,11 @@ void BLMission10::OnTimer(int function) {
     case 10:
         Line("Level10Msg17", FirstSpecial);
         m_nObj3 = ObjectiveWith("Level10Task03", "Level10Task03", false);
+        Mark(m_nObj3, 62000.0f, 600.0f, 73000.0f);
         m_nObj4 = ObjectiveWith("Level10Task04", "Level10Task04", false);
+        // The helipad's yard: its foundry and the aerie.
+        Mark(m_nObj4, 73000.0f, 600.0f, 60000.0f);
+        Mark(m_nObj4, 75000.0f, 600.0f, 56000.0f);
         break;
     default:
         break;

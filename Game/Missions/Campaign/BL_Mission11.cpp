@@ -67,12 +67,16 @@ void BLMission11::Init() {
     Line("Level11Msg01", SecondSpecial);
     m_nObj1 = ObjectiveWith("Level11Task01", "Level11_Descrip1", true);
     m_nObj5 = ObjectiveWith("Level11Task05", "Level11_Descrip5", true);
+    // The barrier by the road: its grenadiers, with the white tiger behind.
+    Mark(m_nObj5, 26250.0f, 1400.0f, 50000.0f);
     m_nObj6 = ObjectiveWith("Level01Task07", "Level01Msg40", true);
     Reveal(14000.0f, 57000.0f, 11000.0f, 4.0f);
     Reveal(14000.0f, 51000.0f, 11000.0f, 4.0f);
     Reveal(14000.0f, 44000.0f, 11000.0f, 4.0f);
     for (const char* event : {"E_antelope_1", "E_antelope_2", "E_gotcha", "E_first", "E_in"})
         BLScript::ActivateEvent(event);
+    // "Прорвать заслон" is done by beating the barrier.
+    BLScript::ActivateDeadGroup("DG_barrier");
     BLScript::ActivateDeadGroup("DG_blockpost_1");
     BLScript::ActivateDeadGroup("DG_plane_5");
     Camera("Camera_Path.xml");

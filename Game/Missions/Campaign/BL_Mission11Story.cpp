@@ -67,7 +67,6 @@ void BLMission11::OnEvent(int function) {
         AttackMove("Chi_hold_1", 30671.0f, 1400.0f, 51738.0f);
         BLScript::ActivateEvent("E_retreat");
         Bind("Chi_antelope", Locked);
-        Timer("ET_tiger_a");
         if (!b_task_1_2) {
             CommandPostObjective();
             BLScript::ActivateDeadGroup("DG_CC");
@@ -195,6 +194,11 @@ void BLMission11::OnDeadGroup(int function) {
         break;
     case 6:
         Win();
+        break;
+    case 7:
+        // The barrier by the road is beaten: the breach is told and done
+        // after the story's pause (it was once told on reaching the road).
+        Timer("ET_tiger_a");
         break;
     default:
         break;

@@ -3,7 +3,12 @@
 // reinforcement and the civilians) and the dragon launches.
 #include "Missions/Campaign/BL_Mission12.h"
 
+#include <algorithm>
+#include <string>
+
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_Trigger.h"
+#include "Logic/Match/BL_Player.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "System/Win32.h"
@@ -11,6 +16,37 @@
 namespace {
 
 constexpr int RussianIvan = 4, RussianShershen = 10, ChineseDragon = 31;
+// The camp in the south, which the camp's tasks point at.
+constexpr float CampX = 32061.0f, CampY = 1800.0f, CampZ = 13555.0f;
+
+// The objective is given and not yet done.
+bool TaskOpen(int objective) {
+    const BLUIObjective* task = g_pBLGameUI ? g_pBLGameUI->GetObjective(objective) : nullptr;
+    return task && !task->IsDone;
+}
+
+// A unit of the group, or one riding with it, stands in the trigger's square.
+bool GroupInSquare(const std::string& group, const std::string& trigger) {
+    const BLGroup* units = g_pBLAI ? g_pBLAI->FindGroup(group) : nullptr;
+    const BLTrigger* square = g_pBLAI ? g_pBLAI->FindTrigger(trigger) : nullptr;
+    if (!units || !square)
+        return false;
+    const auto there = [&](const BLUnit* unit) {
+        return unit && unit->IsTargetable() && square->Contains(unit->GetPosition());
+    };
+    return std::any_of(units->m_Units.begin(), units->m_Units.end(), there) ||
+           std::any_of(units->m_SecondUnits.begin(), units->m_SecondUnits.end(), there);
+}
+
+// The Russian side's player has ordered an air strike, the last one aimed
+// inside the trigger's square.
+bool StruckByThePlayer(const std::string& trigger) {
+    const BLPlayer* player =
+        g_pBLGameProcess ? g_pBLGameProcess->GetPlayer(CampaignSteps::HumansPlayer()) : nullptr;
+    const BLTrigger* square = g_pBLAI ? g_pBLAI->FindTrigger(trigger) : nullptr;
+    return player && square && player->m_iAirStrikesOrdered > 0 &&
+           square->Contains(player->m_vLastAirStrike);
+}
 
 } // namespace
 
@@ -48,7 +84,7 @@ void BLMission12::Init() {
     BLScript::ActivateDeadGroup("DG_aa_post_1");
     Timer("ET_inbox");
     m_Obj1 = Objective("Level12Task01", "Level12Descr01");
-    Mark(m_Obj1, 32061.0f, 1800.0f, 13555.0f);
+    Mark(m_Obj1, CampX, CampY, CampZ);
     m_Obj6 = Objective("Level01Task07", "Level01Msg40");
     Timer("ET_dragons");
     BLScript::ChangeMinerals(2000, HumansPlayer());
@@ -62,6 +98,8 @@ void BLMission12::Update() {
         Line("Level12Msg11", IvanPortrait);
         BLScript::EnableUpgrade(3);
         m_Obj5 = Objective("Level12Task05", "Level12Descr05");
+        // Where the aviation is to be called: the camp.
+        Mark(m_Obj5, CampX, CampY, CampZ);
         Done(m_Obj3);
         b_aa_once = true;
         Timer("ET_wall_elena");
@@ -77,6 +115,14 @@ void BLMission12::Update() {
     }
     if (b_10sec && BLScript::GroupGetUnitCountByUnitClass("Rus_main", RussianShershen) == 0)
         Reinforce();
+    // "Дойти до лагеря" ("Провести колонну к китайскому лагерю на юге") is
+    // done by the column in the camp's square, which holds the task's marker.
+    if (TaskOpen(m_Obj1) && GroupInSquare("Rus_main", "T_camp"))
+        Done(m_Obj1);
+    // "Вызвать авиацию" ("Небо чистое: вызвать авиацию на лагерь") is done by
+    // an air strike the player orders on the camp's square.
+    if (TaskOpen(m_Obj5) && StruckByThePlayer("T_camp_air"))
+        Done(m_Obj5);
     if (b_cup && BLScript::GetFrozenUnitsCountInGroup("Rus_civils") > 0) {
         b_cup = false;
         Timer("ET_win");

@@ -74,8 +74,9 @@ void BLMission12::OnEvent(int function) {
         BLScript::ActivateEvent("E_camp");
         break;
     case 7:
+        // The column at the camp: the Chinese answer. (The aviation's task is
+        // done by the player's strike on the camp, see Update.)
         Timer("ET_chi_attack");
-        Done(m_Obj5);
         Line("Level12Msg09", SecondSpecial);
         AttackMove("Chi_base_tigers", 32600.0f, 1850.0f, 12800.0f);
         Timer("ET_attack_attack");

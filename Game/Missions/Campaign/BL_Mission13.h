@@ -31,4 +31,5 @@ public:
 private:
     void FactoryOutcome();
     void RebelWave();
+    void VillageSaved();
 };

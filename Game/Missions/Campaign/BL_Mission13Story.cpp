@@ -32,35 +32,13 @@ void BLMission13::OnEvent(int function) {
         i_Obj2 = Objective("Level13Task02", "Level13Descr02", false);
         Mark(i_Obj2, 55000.0f, 1200.0f, 21000.0f);
         Timer("ET_respawn_killers");
+        // The village is helped by beating the Chinese at its bridge, who
+        // press it ("Помочь повстанцам в деревне").
+        BLScript::ActivateDeadGroup("DG_village");
         break;
-    case 2: {
-        Done(i_Obj2);
-        Hint("Level13Msg13");
-        BLScript::ChangeMinerals(2000, HumansPlayer());
-        BLGroup* rebels = BLScript::GetOrCreateGroup("Rebel_3", HumansPlayer());
-        BLScript::AddUnitsToGroup(
-            rebels, {{ChinesePeasant, 2}, {NoType, 0}, {NoType, 0}, {NoType, 0}, {NoType, 0}});
-        BLScript::PlaceGroupToSpawnPoint("Rebel_3", "SP_rebel");
-        Bind("Rebel_3", Locked);
-        AttackMove("Rebel_3", 16977.0f, 800.0f, 60467.0f);
-        Bind("Rebel_2", Locked);
-        Bind("Chi_second_bridge", Locked);
-        Bind("Transport_1", Locked);
-        BLScript::GroupPutIntoTransport("Transport_1");
-        Bind("Transport_2", Locked);
-        BLScript::GroupPutIntoTransport("Transport_2");
-        Timer("ET_transport");
-        BLScript::ActivateDeadGroup("DG_factory_def");
-        BLScript::ActivateEvent("E_sec_bridge");
-        Timer("ET_respawn_rebels");
-        Bind("Chi_base_def_1", Locked);
-        Bind("Chi_base_def_2", Locked);
-        BLScript::GroupHold("Chi_base_def_1");
-        BLScript::GroupHold("Chi_base_def_2");
-        for (const char* action : {"A_a", "A_b", "A_c"})
-            BLScript::ActivateAction(action, 1);
+    case 2:
+        VillageSaved();
         break;
-    }
     case 3:
         CampaignSteps::Reset("Factory_medics");
         break;
@@ -96,9 +74,43 @@ void BLMission13::OnDeadGroup(int function) {
     case 7:
         b_fdestroyed = true;
         break;
+    case 8:
+        VillageSaved();
+        break;
     default:
         break;
     }
+}
+
+// The village's Chinese are beaten: the village's task is done, the rebels
+// join and the story moves on to the bridges and the factory.
+void BLMission13::VillageSaved() {
+    using namespace CampaignSteps;
+    Done(i_Obj2);
+    Hint("Level13Msg13");
+    BLScript::ChangeMinerals(2000, HumansPlayer());
+    BLGroup* rebels = BLScript::GetOrCreateGroup("Rebel_3", HumansPlayer());
+    BLScript::AddUnitsToGroup(
+        rebels, {{ChinesePeasant, 2}, {NoType, 0}, {NoType, 0}, {NoType, 0}, {NoType, 0}});
+    BLScript::PlaceGroupToSpawnPoint("Rebel_3", "SP_rebel");
+    Bind("Rebel_3", Locked);
+    AttackMove("Rebel_3", 16977.0f, 800.0f, 60467.0f);
+    Bind("Rebel_2", Locked);
+    Bind("Chi_second_bridge", Locked);
+    Bind("Transport_1", Locked);
+    BLScript::GroupPutIntoTransport("Transport_1");
+    Bind("Transport_2", Locked);
+    BLScript::GroupPutIntoTransport("Transport_2");
+    Timer("ET_transport");
+    BLScript::ActivateDeadGroup("DG_factory_def");
+    BLScript::ActivateEvent("E_sec_bridge");
+    Timer("ET_respawn_rebels");
+    Bind("Chi_base_def_1", Locked);
+    Bind("Chi_base_def_2", Locked);
+    BLScript::GroupHold("Chi_base_def_1");
+    BLScript::GroupHold("Chi_base_def_2");
+    for (const char* action : {"A_a", "A_b", "A_c"})
+        BLScript::ActivateAction(action, 1);
 }
 
 // Rebels for the player: with the factory's defenders gone five more join the

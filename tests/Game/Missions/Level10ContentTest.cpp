@@ -6,6 +6,8 @@
 // ground.
 #include "Game/Missions/LevelContent.h"
 
+#include <cmath>
+
 namespace {
 
 class Level10Content : public LevelContent::Fixture {
@@ -58,6 +60,31 @@ TEST_F(Level10Content, TimedEventsAreShort) {
 TEST_F(Level10Content, EverythingLiesOnTheGround) {
     ASSERT_NE(MissionRoot, nullptr);
     ExpectOnTheGround({});
+}
+
+// The tasks' markers stand on what the tasks name: the five control points,
+// the base's command centre and barracks, the factory, and the helipad yard's
+// foundry and aerie.
+TEST_F(Level10Content, TheTasksMarkersStandOnWhatTheyName) {
+    ASSERT_NE(MissionRoot, nullptr);
+    const struct {
+        const char* Unit;
+        float X, Z;
+    } marks[] = {{"Bunker_01", 55000, 55000},      {"Bunker_02", 25000, 50000},
+                 {"Bunker_03", 50000, 25000},      {"Bunker_04", 30000, 30000},
+                 {"Bunker_05", 40000, 44000},      {"ChineseBase_1", 70000, 70000},
+                 {"ChineseBase_2", 74000, 66000},  {"ChineseFactory", 62000, 73000},
+                 {"ChineseHelipad", 73000, 60000}, {"ChineseAerie", 75000, 56000}};
+    for (const auto& mark : marks) {
+        bool found = false;
+        for (const LevelContent::Record& unit : UnitRecords())
+            if (unit.Name == mark.Unit) {
+                found = true;
+                const D3DXVECTOR3 at = unit.Node->GetChildVector3("Position", -1, -1, -1);
+                EXPECT_LT(std::hypot(at.x - mark.X, at.z - mark.Z), 300.0f) << mark.Unit;
+            }
+        EXPECT_TRUE(found) << mark.Unit;
+    }
 }
 
 TEST_F(Level10Content, TheGroundIsTheSmallCampaignGround) {

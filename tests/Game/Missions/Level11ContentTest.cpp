@@ -36,14 +36,15 @@ TEST_F(Level11Content, EveryNamedObjectExistsWithItsKind) {
           {"A_patrol_1", "A_patrol_2", "A_patrol_3", "A_patrol_4", "A_patrol_5", "A_tiger_1",
            "A_escape", "A_plane", "A_fighters"}},
          {"dead group",
-          {"DG_blockpost_1", "DG_plane_5", "DG_rus", "DG_CC", "DG_bmp", "DG_plane"}}});
+          {"DG_blockpost_1", "DG_plane_5", "DG_rus", "DG_CC", "DG_bmp", "DG_plane",
+           "DG_barrier"}}});
     ExpectCameraPaths({"Camera_Path.xml", "Camera_Path_vesk.xml"});
 }
 
 TEST_F(Level11Content, EveryHandlerNumberIsCarried) {
     ASSERT_NE(MissionRoot, nullptr);
     ExpectCarried({{"Events", {1, 2, 3, 4, 5, 6, 7, 8}},
-                   {"DeadGroups", {1, 2, 3, 4, 5, 6}},
+                   {"DeadGroups", {1, 2, 3, 4, 5, 6, 7}},
                    {"EventTimes", {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}}});
 }
 

@@ -5,6 +5,10 @@
 // the campaign ground.
 #include "Game/Missions/LevelContent.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 class Level12Content : public LevelContent::Fixture {
@@ -28,6 +32,7 @@ TEST_F(Level12Content, EveryNamedObjectExistsWithItsKind) {
          {"spawn point",
           {"SP_reinforce", "SP_dra_7", "SP_dra_8", "SP_dra_12", "SP_boom", "SP_boom_1", "SP_boom_2",
            "SP_boom_3", "SP_boom_4", "SP_boom_5", "SP_boom_6", "SP_boom_7"}},
+         {"trigger", {"T_camp", "T_camp_air"}},
          {"event",
           {"E_wall", "E_base", "E_medic_1", "E_medic_2", "E_medic_3", "E_mines", "E_camp",
            "E_dra_up_7", "E_dra_up_8", "E_dra_down_9", "E_dra_down_12"}},
@@ -89,6 +94,49 @@ TEST_F(Level12Content, EverythingLiesOnTheGround) {
                        {32600, 1850, 12800},
                        {32661, 1850, 12055},
                        {22000, 570, 61000}});
+}
+
+// The camp's two tasks are done in squares around the camp: "Дойти до
+// лагеря" by the column in T_camp, "Вызвать авиацию" by the player's strike
+// aimed in T_camp_air. Each holds the point the tasks' markers show and the
+// camp's groups the task is about.
+TEST_F(Level12Content, TheCampsSquaresHoldTheCampAndItsTasksMarker) {
+    ASSERT_NE(MissionRoot, nullptr);
+    const struct {
+        const char* Square;
+        std::vector<std::string> Groups;
+    } cases[] = {
+        {"T_camp", {"Rus_civils"}},
+        {"T_camp_air", {"Rus_civils", "Chi_base_tigers", "Chi_base_bmps", "Chi_base_infantry"}},
+    };
+    for (const auto& c : cases) {
+        TXMLNode* square = nullptr;
+        for (const LevelContent::Record& trigger : Section("Triggers"))
+            if (trigger.Name == c.Square)
+                square = trigger.Node;
+        ASSERT_NE(square, nullptr) << c.Square;
+        const D3DXVECTOR3 a = square->GetChildVector3("Corner1", 0, 0, 0);
+        const D3DXVECTOR3 b = square->GetChildVector3("Corner2", 0, 0, 0);
+        const auto holds = [&](const D3DXVECTOR3& p) {
+            return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
+                   p.z >= std::min(a.z, b.z) && p.z <= std::max(a.z, b.z);
+        };
+        EXPECT_TRUE(holds({32061, 1800, 13555})) << c.Square << ": the tasks' marker";
+        for (const std::string& name : c.Groups) {
+            int number = -1;
+            for (const LevelContent::Record& group : Section("Groups"))
+                if (group.Name == name)
+                    number = group.Node->GetChildInt("Number", -1);
+            int inside = 0;
+            for (const LevelContent::Record& unit : UnitRecords())
+                if (unit.Node->GetChildInt("GroupNumber", -1) == number) {
+                    EXPECT_TRUE(holds(unit.Node->GetChildVector3("Position", -1, -1, -1)))
+                        << c.Square << ": " << unit.Name;
+                    ++inside;
+                }
+            EXPECT_GE(inside, 1) << c.Square << ": " << name;
+        }
+    }
 }
 
 TEST_F(Level12Content, TheGroundIsTheSmallCampaignGround) {

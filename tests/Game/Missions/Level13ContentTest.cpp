@@ -33,14 +33,14 @@ TEST_F(Level13Content, EveryNamedObjectExistsWithItsKind) {
                    "ET_village_cam_i", "ET_respawn_killers", "ET_respawn_rebels", "ET_transport",
                    "ET_unload", "ET_near_factory_e", "ET_factory_b", "ET_factory_recapture"}},
                  {"action", {"A_a", "A_b", "A_c", "A_killers"}},
-                 {"dead group", {"DG_factory_def", "DG_factories", "DG_chi_base"}}});
+                 {"dead group", {"DG_factory_def", "DG_factories", "DG_chi_base", "DG_village"}}});
     ExpectCameraPaths({"Camera_Path_Start.xml", "Camera_Path_Village.xml"});
 }
 
 TEST_F(Level13Content, EveryHandlerNumberIsCarried) {
     ASSERT_NE(MissionRoot, nullptr);
     ExpectCarried({{"Events", {1, 2, 3, 4, 5}},
-                   {"DeadGroups", {2, 3, 4, 7}},
+                   {"DeadGroups", {2, 3, 4, 7, 8}},
                    {"EventTimes", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}});
 }
 

@@ -124,8 +124,9 @@ TEST_F(Mission08Test, TheFourMissionTimersAreBoundToTheirProcedures) {
     EXPECT_EQ(MissionDoubles::Take(), (List{Line("Level07Msg05", 17), Timed("ET_ok")}));
     MissionTimer("TimerProc07_2")->m_pHandler();
     EXPECT_EQ(MissionDoubles::Take(),
-              (List{Line("Level07Msg06", 17), Objective("Level07Task03", true), Timed("ET_glai"),
-                    Timed("ET_ok_1")}));
+              (List{Line("Level07Msg06", 17), Objective("Level07Task03", true),
+                    Mark(7, "32000 0 56000"), Mark(7, "64000 0 58000"), Mark(7, "48000 0 38000"),
+                    Timed("ET_glai"), Timed("ET_ok_1")}));
     EXPECT_EQ(mission.m_nObj3, 7);
     MissionTimer("TimerProc07_3")->m_pHandler();
     EXPECT_EQ(MissionDoubles::Take(), ObjectiveFiveCalls(8));
@@ -173,9 +174,9 @@ TEST_F(Mission08Test, InitSetsUpTheLanding) {
                {Bind(std::string("Chi_lab_") + n, 0), Watch(std::string("DG_laboratory_") + n)});
     Append(expected,
            {Event("E_hidden"), Watch("DG_blockpost_1"), Watch("DG_loose"), Action("A_patrol_2", 1),
-            Line("Level07Msg02", 4), Objective("Level07Task02", true),
+            Line("Level07Msg02", 4), Objective("Level07Task02", true), Mark(0, "10000 0 29900"),
             "StartCameraPath(" + Dir + "Camera_Path_Start.xml)", Timed("ET_60_re"), Event("E_60_1"),
-            Objective("Level01Task07", true)});
+            Objective("Level01Task07", true), Mark(1, "10000 0 29900")});
     EXPECT_EQ(MissionDoubles::Take(), expected);
     EXPECT_EQ(mission.m_nObj2, 0);
     EXPECT_EQ(mission.m_nObj6, 1);
@@ -354,7 +355,7 @@ TEST_F(Mission08Test, EventsDoWhatTheLevelsStoryNeeds) {
              {Bind("Hidden_base", 0), Hold("Hidden_base"), Bind("Hidden_base_comm", 0),
               Bind("Chi_pvo", 0), Hold("Chi_pvo"), Move("Main_Russian", "7671 7360 29738"),
               Timed("ETF_satellite"), Timed("ETF_control"), Bind("Chi_inf_pvo", 0),
-              Hold("Chi_inf_pvo")}},
+              Hold("Chi_inf_pvo"), Done(102)}},
             {6, {Marker(12, "39045,11011"), Line("Level07Msg01", 4), Timed("ET_60_d")}},
             {7, {Reset("Transport_1"), Line("Level07Msg14", SecondSpecial)}},
             {0, {}},

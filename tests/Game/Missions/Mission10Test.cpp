@@ -8,6 +8,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "Game/Missions/CampaignCalls.h"
+#include "Game/Missions/LateCampaignCalls.h"
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission10.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -19,6 +20,7 @@ namespace Mission10TestFile {
 namespace {
 
 using namespace CampaignCalls;
+using LateCampaignCalls::Mark;
 
 const List AllGroups = {"MainRussian", "MainChinese",    "RussianBase",
                         "ChineseBase", "ChineseFactory", "ChineseHelipad",
@@ -96,6 +98,11 @@ TEST_F(Mission10Test, InitStartsTheComputerAndSendsTheGarrisonIntoItsBunker) {
                            Bind("HelipadFrom", 1, 1),
                            Line("Level10Msg01", SecondSpecial),
                            Objective("Level10Task01", true),
+                           Mark(0, "55000 600 55000"),
+                           Mark(0, "25000 600 50000"),
+                           Mark(0, "50000 600 25000"),
+                           Mark(0, "30000 600 30000"),
+                           Mark(0, "40000 600 44000"),
                            Bind("ConqBunker_01", 0, 1),
                            Send("ConqBunker_01", "Bunker_01"),
                            Timed("Message02"),
@@ -276,7 +283,8 @@ TEST_F(Mission10Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
             {1, {Line("Level10Msg14", SecondSpecial), "GameOver(0)"}},
             {2, {"GameOver(1)"}},
             {3,
-             {Line("Level10Msg06", SecondSpecial), Objective("Level10Task02", true)},
+             {Line("Level10Msg06", SecondSpecial), Objective("Level10Task02", true),
+              Mark(7, "70000 600 70000"), Mark(7, "74000 600 66000")},
              &BLMission10::m_nObj2},
             {4, {Line("Level10Msg15", 4), Timed("Message02_2")}},
             {5, {Line("Level10Msg12", 4), Timed("SayDestroy")}},
@@ -286,7 +294,8 @@ TEST_F(Mission10Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
             {9, {}},
             {10,
              {Line("Level10Msg17", FirstSpecial), Objective("Level10Task03", false),
-              Objective("Level10Task04", false)},
+              Mark(7, "62000 600 73000"), Objective("Level10Task04", false),
+              Mark(8, "73000 600 60000"), Mark(8, "75000 600 56000")},
              &BLMission10::m_nObj3},
             {0, {}},
             {11, {}},

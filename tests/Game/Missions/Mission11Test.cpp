@@ -109,11 +109,12 @@ TEST_F(Mission11Test, InitSetsUpTheOpening) {
          {"A_patrol_1", "A_patrol_2", "A_patrol_3", "A_patrol_4", "A_patrol_5", "A_tiger_1"})
         expected.push_back(Action(a, 1));
     Append(expected, {Line("Level11Msg01", SecondSpecial), Objective("Level11Task01", true),
-                      Objective("Level11Task05", true), Objective("Level01Task07", true),
-                      Reveal("14000,57000,11000,4"), Reveal("14000,51000,11000,4"),
-                      Reveal("14000,44000,11000,4")});
+                      Objective("Level11Task05", true), Mark(1, "26250 1400 50000"),
+                      Objective("Level01Task07", true), Reveal("14000,57000,11000,4"),
+                      Reveal("14000,51000,11000,4"), Reveal("14000,44000,11000,4")});
     for (const char* e : {"E_antelope_1", "E_antelope_2", "E_gotcha", "E_first", "E_in"})
         expected.push_back(Event(e));
+    expected.push_back(Watch("DG_barrier"));
     Append(expected, {Watch("DG_blockpost_1"), Watch("DG_plane_5"),
                       "StartCameraPath(" + Dir + "Camera_Path.xml)", Watch("DG_rus")});
     EXPECT_EQ(MissionDoubles::Take(), expected);
@@ -243,7 +244,7 @@ List CommandPost() {
 
 TEST_F(Mission11Test, EventFourGivesTheCommandPostOnce) {
     const List always = {AttackMove("Chi_hold_1", "30671 1400 51738"), Event("E_retreat"),
-                         Bind("Chi_antelope", 0), Timed("ET_tiger_a")};
+                         Bind("Chi_antelope", 0)};
     List first = always;
     Append(first, CommandPost());
     Append(first, {Watch("DG_CC"), Timed("ET_cc_task")});
@@ -371,8 +372,9 @@ TEST_F(Mission11Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
             {4, {Done(101), "GameOver(0)"}},
             {5, {"GameOver(1)"}},
             {6, {"GameOver(0)"}},
+            {7, {Timed("ET_tiger_a")}},
             {0, {}},
-            {7, {}},
+            {8, {}},
         },
         "dead group", NumberObjectives);
 }

@@ -100,9 +100,9 @@ TEST_F(Mission12Test, InitSetsUpTheOpening) {
 }
 
 TEST_F(Mission12Test, TheAntiAircraftRewardComesOnceAfterTheThirdPostInAnyOrder) {
-    const List reward = {Line("Level12Msg11", 4), "EnableUpgrade(3)",
-                         Task("Level12Task05", "Level12Descr05"), Done(103),
-                         Timed("ET_wall_elena")};
+    const List reward = {
+        Line("Level12Msg11", 4),     "EnableUpgrade(3)", Task("Level12Task05", "Level12Descr05"),
+        Mark(7, "32061 1800 13555"), Done(103),          Timed("ET_wall_elena")};
     int orders[][3] = {{2, 3, 4}, {4, 2, 3}, {3, 4, 2}};
     for (auto& order : orders) {
         BLMission12 mission;
@@ -250,7 +250,7 @@ TEST_F(Mission12Test, EventsDoWhatTheLevelsStoryNeeds) {
               Watch("DG_tigers"), Watch("DG_bmps"), "GroupEnterNearestBunkers(Chi_base_infantry)",
               Event("E_camp")}},
             {7,
-             {Timed("ET_chi_attack"), Done(105), Line("Level12Msg09", SecondSpecial),
+             {Timed("ET_chi_attack"), Line("Level12Msg09", SecondSpecial),
               AttackMove("Chi_base_tigers", "32600 1850 12800"), Timed("ET_attack_attack")}},
             {8, {Bind("Rus_mines", 0), Line("Level12Msg12", 4), Timed("ET_y")}},
             {9, {Bind("Chi_medic_1", 1)}},

@@ -193,32 +193,37 @@ TEST_F(Mission13Test, RebelWavesFollowTheFactorysDefenders) {
     EXPECT_EQ(mission.m_pGroup2, MissionDoubles::Groups().at("Rebel_4").get());
 }
 
+// The village saved: by event 2 as by the beaten Chinese at its bridge.
+List VillageSaved() {
+    return {Done(102),
+            Hint("Level13Msg13"),
+            Minerals(2000, 0),
+            Create("Rebel_3", 0),
+            Units("Rebel_3", "ChinesePeasant*2 *0 *0 *0 *0"),
+            Place("Rebel_3", "SP_rebel"),
+            Bind("Rebel_3", 0),
+            AttackMove("Rebel_3", "16977 800 60467"),
+            Bind("Rebel_2", 0),
+            Bind("Chi_second_bridge", 0),
+            Bind("Transport_1", 0),
+            "GroupPutIntoTransport(Transport_1)",
+            Bind("Transport_2", 0),
+            "GroupPutIntoTransport(Transport_2)",
+            Timed("ET_transport"),
+            Watch("DG_factory_def"),
+            Event("E_sec_bridge"),
+            Timed("ET_respawn_rebels"),
+            Bind("Chi_base_def_1", 0),
+            Bind("Chi_base_def_2", 0),
+            "GroupHold(Chi_base_def_1)",
+            "GroupHold(Chi_base_def_2)",
+            Action("A_a", 1),
+            Action("A_b", 1),
+            Action("A_c", 1)};
+}
+
 TEST_F(Mission13Test, EventsDoWhatTheLevelsStoryNeeds) {
-    List two = {Done(102),
-                Hint("Level13Msg13"),
-                Minerals(2000, 0),
-                Create("Rebel_3", 0),
-                Units("Rebel_3", "ChinesePeasant*2 *0 *0 *0 *0"),
-                Place("Rebel_3", "SP_rebel"),
-                Bind("Rebel_3", 0),
-                AttackMove("Rebel_3", "16977 800 60467"),
-                Bind("Rebel_2", 0),
-                Bind("Chi_second_bridge", 0),
-                Bind("Transport_1", 0),
-                "GroupPutIntoTransport(Transport_1)",
-                Bind("Transport_2", 0),
-                "GroupPutIntoTransport(Transport_2)",
-                Timed("ET_transport"),
-                Watch("DG_factory_def"),
-                Event("E_sec_bridge"),
-                Timed("ET_respawn_rebels"),
-                Bind("Chi_base_def_1", 0),
-                Bind("Chi_base_def_2", 0),
-                "GroupHold(Chi_base_def_1)",
-                "GroupHold(Chi_base_def_2)",
-                Action("A_a", 1),
-                Action("A_b", 1),
-                Action("A_c", 1)};
+    const List two = VillageSaved();
     RunRows<BLMission13>(
         &BLMission13::OnEvent,
         {
@@ -229,7 +234,7 @@ TEST_F(Mission13Test, EventsDoWhatTheLevelsStoryNeeds) {
               AttackMove("Chi_first_bridge_bmps", "41061 1250 12255"), Timed("ET_village_cam_b"),
               Reveal("51000,18000,11000,10"), Reveal("47000,15000,11000,7"), Event("E_temple"),
               Bind("Rebel_home", 0), Task("Level13Task02", "Level13Descr02", false),
-              Mark(7, "55000 1200 21000"), Timed("ET_respawn_killers")},
+              Mark(7, "55000 1200 21000"), Timed("ET_respawn_killers"), Watch("DG_village")},
              &BLMission13::i_Obj2},
             {2, two},
             {3, {Reset("Factory_medics")}},
@@ -252,7 +257,7 @@ TEST_F(Mission13Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
                              {5, {}},
                              {6, {}},
                              {7, {}},
-                             {8, {}},
+                             {8, VillageSaved()},
                          },
                          "dead group", NumberObjectives);
     BLMission13 mission;

@@ -241,6 +241,8 @@ TEST_F(MatchTest, PlayerRoundTripAndMissingChildren) {
     player->m_SpecAbilityCooldown[3] = 12.5f;
     player->m_Statistics.nEnemiesKilled = 7;
     player->m_bTimeReturnAvailable = true;
+    player->m_iAirStrikesOrdered = 2;
+    player->m_vLastAirStrike = {32000.0f, 600.0f, 13000.0f};
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     doc->SetRoot(doc->CreateNode("Players"));
     TXMLNode* root = doc->GetRoot("Players");
@@ -258,6 +260,8 @@ TEST_F(MatchTest, PlayerRoundTripAndMissingChildren) {
     EXPECT_EQ(copy.m_SpecAbilityCooldown[3], 12.5f);
     EXPECT_EQ(copy.m_Statistics.nEnemiesKilled, 7);
     EXPECT_TRUE(copy.m_bTimeReturnAvailable);
+    EXPECT_EQ(copy.m_iAirStrikesOrdered, 2);
+    EXPECT_EQ(copy.m_vLastAirStrike, D3DXVECTOR3(32000.0f, 600.0f, 13000.0f));
 
     // A "Player" with only some children keeps the rest.
     TXMLNode* partial = root->AddChild("Player");
@@ -267,6 +271,7 @@ TEST_F(MatchTest, PlayerRoundTripAndMissingChildren) {
     EXPECT_EQ(copy.m_SpecAbilityCooldown[3], 12.5f);
     EXPECT_TRUE(copy.m_Upgrades[1].IsComplete);
     EXPECT_EQ(copy.m_Statistics.nEnemiesKilled, 7);
+    EXPECT_EQ(copy.m_iAirStrikesOrdered, 2);
     Process.GetPlayer(0)->SetCombatSide(1);
 }
 
@@ -395,8 +400,12 @@ TEST_F(MatchTest, AirStrikeNeedsMineralsAndAReadySlot) {
         {2000, 0.0f, 2000.0f, 0, 2000, 0.0f, 5},   // on the margin: rejected, mode kept
         {2000, 0.0f, 2000.01f, 1, 500, 60.0f, 0},
     };
+    // Each strike that flies is counted with its point, for a task that asks
+    // for one somewhere.
+    int ordered = 0;
     for (const Case& c : cases) {
         ai.Strikes = 0;
+        player->m_vLastAirStrike = {0, 0, 0};
         player->SetMinerals(c.Minerals);
         player->m_SpecAbilityCooldown[0] = c.Cooldown;
         player->m_iCommandMode = BLCommandMode::AirStrike;
@@ -409,6 +418,9 @@ TEST_F(MatchTest, AirStrikeNeedsMineralsAndAReadySlot) {
         EXPECT_EQ(player->m_SpecAbilityCooldown[0], c.CooldownAfter);
         EXPECT_EQ(ToInt(player->m_iCommandMode), c.ModeAfter);
         EXPECT_FALSE(player->m_bOrderPending);
+        ordered += c.Strikes;
+        EXPECT_EQ(player->m_iAirStrikesOrdered, ordered);
+        EXPECT_EQ(player->m_vLastAirStrike.x, c.Strikes ? c.X : 0.0f);
     }
     player->m_SelectedUnits.clear();
 }

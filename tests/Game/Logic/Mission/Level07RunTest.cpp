@@ -7,6 +7,7 @@
 
 #include "Logic/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission07.h"
+#include "UI/Frame/BL_GameUI.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ TEST_F(Level07RunTest, LoadsWithItsScriptLandsTheForceAndStartsTheCountdown) {
     ASSERT_NE(force, nullptr);
     EXPECT_GE(force->m_Units.size() + force->m_SecondUnits.size(), 19u);
     EXPECT_TRUE(g_pBLAI->FindGroup("BTR1")->m_Units.empty());
+    // "Удержать контрольные точки" ("Захватите пять контрольных точек ...")
+    // shows the five points it asks for; the first point's task its own.
+    const BLUIObjective* main = g_pBLGameUI->GetObjective(mission->m_nObj1);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->m_vMarkers.size(), 5u);
+    const BLUIObjective* first = g_pBLGameUI->GetObjective(mission->m_nObjPt1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_vMarkers.size(), 1u);
     ASSERT_TRUE(RunUntil([] { return TimedActive("FirstObjective"); }, 80));
     EXPECT_GT(BLMission07::CountdownSecondsLeft(), 50.0f);
     EXPECT_FALSE(Over());
@@ -69,6 +78,26 @@ TEST_F(Level07RunTest, DriverReachesVictoryWhichOpensLevel08) {
     ASSERT_TRUE(RunUntil(Over, 120));
     EXPECT_FALSE(mission->m_bShowGG);
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 8);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Уничтожить Корров" ("Найдите и уничтожьте двух великих Корров") comes
+// when the force nears the leaders; destroyed before that, they complete it
+// as soon as it is given.
+TEST_F(Level07RunTest, LeadersDestroyedBeforeTheirTaskCompleteIt) {
+    ASSERT_TRUE(Start());
+    BLMission07* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_bShowTimer; }, 200));
+    BLScript::GroupKill("ChineseQorr");
+    ASSERT_TRUE(RunUntil([mission] { return mission->b_QorrDef; }, 20));
+    EXPECT_LT(mission->m_nObj4, 0);
+    Place("MainRussian", 61500.0f, 43500.0f);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj4 >= 0; }, 60));
+    RunUntil([] { return false; }, 2);
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj4);
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(task->IsDone);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 

@@ -7,6 +7,7 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission08.h"
+#include "UI/Frame/BL_GameUI.h"
 
 namespace {
 
@@ -52,10 +53,19 @@ TEST_F(Level08RunTest, LoadsWithItsScriptAndTimersAndHandsTheBaseOver) {
     EXPECT_TRUE(WatchActive("DG_laboratory_3"));
     EXPECT_TRUE(EventActive("E_hidden"));
     EXPECT_GE(g_pBLGameProcess->GetPlayer(1)->GetMinerals(), 18500);
-    // The player's force finds the hidden base.
+    // "Найти скрытую базу" and "Дойти до базы" show the hidden base; the
+    // force there finds it and reaches it.
+    const auto task = [](int objective) { return g_pBLGameUI->GetObjective(objective); };
+    ASSERT_NE(task(mission->m_nObj2), nullptr);
+    ASSERT_NE(task(mission->m_nObj6), nullptr);
+    EXPECT_EQ(task(mission->m_nObj2)->m_vMarkers.size(), 1u);
+    EXPECT_EQ(task(mission->m_nObj6)->m_vMarkers.size(), 1u);
     RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(task(mission->m_nObj2)->IsDone);
     Place("Main_Russian", 8000.0f, 27000.0f);
     ASSERT_TRUE(RunUntil([mission] { return !mission->b_command; }, 120));
+    EXPECT_TRUE(task(mission->m_nObj2)->IsDone);
+    EXPECT_TRUE(task(mission->m_nObj6)->IsDone);
     ASSERT_TRUE(RunUntil([] { return TimedActive("ET_shields"); }, 80));
     EXPECT_GT(g_pBLGameProcess->GetPlayer(0)->GetMinerals(), 4999);
     EXPECT_TRUE(mission->b_satellite);

@@ -12,6 +12,7 @@
 #include "Logic/Core/BL_BuildPlacePoint.h"
 #include "Missions/Campaign/BL_Mission10.h"
 #include "System/Win32.h"
+#include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Input/BL_Input.h"
@@ -156,6 +157,29 @@ TEST_F(Level10RunTest, LoadsWithItsScriptAndCountsTheControlPoints) {
     ASSERT_TRUE(RunUntil([] { return !Members("HelipadFrom").empty(); }, 400));
     EXPECT_EQ(Members("HelipadFrom").front()->m_iUnitType, 29);
     EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// Each task shows what its words name: the five control points to hold, the
+// Chinese base, the factory and the helipad's yard to destroy.
+TEST_F(Level10RunTest, EachTaskMarksWhatItNames) {
+    ASSERT_TRUE(Start());
+    BLMission10* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    mission->OnTimer(3);
+    mission->OnTimer(10);
+    const struct {
+        int BLMission10::*Task;
+        std::size_t Marks;
+    } cases[] = {{&BLMission10::m_nObj1, 5u},
+                 {&BLMission10::m_nObj2, 2u},
+                 {&BLMission10::m_nObj3, 1u},
+                 {&BLMission10::m_nObj4, 2u}};
+    for (const auto& c : cases) {
+        const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->*c.Task);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->m_vMarkers.size(), c.Marks) << task->Name;
+    }
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 

@@ -92,6 +92,31 @@ TEST_F(Level11RunTest, DriverReachesVictoryWhichOpensLevel12) {
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
+// "Прорвать заслон" ("Заслон у дороги мешает пройти к центру") shows the
+// barrier by the road and is done once the barrier (its grenadiers and the
+// white tiger behind them) is beaten, not on reaching the road.
+TEST_F(Level11RunTest, BeatingTheRoadsBarrierBreaksThrough) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj5)->IsDone; };
+    ASSERT_NE(g_pBLGameUI->GetObjective(mission->m_nObj5), nullptr);
+    EXPECT_EQ(g_pBLGameUI->GetObjective(mission->m_nObj5)->m_vMarkers.size(), 1u);
+    RunUntil([] { return false; }, 4);
+    // On the road by the barrier, which stands: longer than the story's
+    // pause.
+    Place("Rus_main", 24000.0f, 52000.0f);
+    ASSERT_TRUE(RunUntil([] { return !EventActive("E_antelope_1"); }, 20));
+    RunUntil([] { return false; }, 70);
+    EXPECT_FALSE(done());
+    BLScript::GroupKill("Chi_antelope");
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done()) << "the tiger still stands";
+    BLScript::GroupKill("Chi_hold_1");
+    ASSERT_TRUE(RunUntil(done, 80));
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
 TEST_F(Level11RunTest, DriverReachesDefeatWhenTheMainForceFalls) {
     ASSERT_TRUE(Start());
     RunUntil([] { return false; }, 8);

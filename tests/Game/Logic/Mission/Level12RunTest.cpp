@@ -6,6 +6,7 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission12.h"
+#include "UI/Frame/BL_GameUI.h"
 
 namespace {
 
@@ -54,6 +55,78 @@ TEST_F(Level12RunTest, DriverReachesVictoryWhichOpensLevel13) {
     ASSERT_TRUE(RunUntil(Over, 80));
     EXPECT_TRUE(mission->b_win);
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 13);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Дойти до лагеря" ("Провести колонну к китайскому лагерю на юге") is done
+// by the column at the camp its marker shows, not on the way there.
+TEST_F(Level12RunTest, TheColumnAtTheCampReachesIt) {
+    ASSERT_TRUE(Start());
+    BLMission12* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj1);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->m_vMarkers.size(), 1u);
+    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_Obj1)->IsDone; };
+    // North of the camp, on the road to it.
+    Place("Rus_main", 34000.0f, 28000.0f);
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done());
+    // Beside the camp's civilians, near the marked point.
+    Place("Rus_main", 33000.0f, 15000.0f);
+    ASSERT_TRUE(RunUntil(done, 20));
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Вызвать авиацию" ("Небо чистое: вызвать авиацию на лагерь"), given once
+// the three anti-aircraft posts are down and marked at the camp, is done by
+// an air strike the player orders on the camp: not by the column walking
+// into the camp, nor by a strike elsewhere.
+TEST_F(Level12RunTest, ThePlayersStrikeOnTheCampCallsTheAviation) {
+    ASSERT_TRUE(Start());
+    BLMission12* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunUntil([] { return WatchActive("DG_post_1"); }, 200));
+    BLScript::GroupKill("Chi_post_1");
+    ASSERT_TRUE(RunUntil([] { return EventActive("E_base"); }, 400));
+    Place("Rus_main", 44000.0f, 38000.0f);
+    ASSERT_TRUE(RunUntil([] { return EventActive("E_camp"); }, 80));
+    for (const char* post : {"Chi_aa_post_1", "Chi_aa_post_2", "Chi_aa_post_3"})
+        BLScript::GroupKill(post);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_Obj5 >= 0; }, 80));
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj5);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->m_vMarkers.size(), 1u);
+    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_Obj5)->IsDone; };
+    // The column at the camp: the Chinese bring their tanks out.
+    Place("Rus_main", 34000.0f, 21000.0f);
+    ASSERT_TRUE(RunUntil([] { return !EventActive("E_camp"); }, 20));
+    RunUntil([] { return false; }, 4);
+    EXPECT_FALSE(done());
+    BLPlayer* player = g_pBLGameProcess->GetPlayer(0);
+    // The player's strike, ordered as the HUD's button and a click order it.
+    // The headless run draws no fog of war: the sight the order asks for
+    // (its own tests check it) is taken as given by switching the fog off.
+    const auto strike = [player](float x, float z) {
+        const int before = player->m_iAirStrikesOrdered;
+        const int fog = g_GameSettings.FogOfWarEnabled;
+        g_GameSettings.FogOfWarEnabled = 0;
+        player->SetMinerals(5000);
+        player->m_SpecAbilityCooldown[0] = 0.0f;
+        player->m_iCommandMode = BLCommandMode::AirStrike;
+        player->m_bOrdersChanged = true;
+        player->m_bOrderPending = true;
+        player->m_vOrderPoint = D3DXVECTOR3(x, 600.0f, z);
+        player->UpdateSendedUnits();
+        g_GameSettings.FogOfWarEnabled = fog;
+        return player->m_iAirStrikesOrdered == before + 1;
+    };
+    // North of the camp, beside the column.
+    ASSERT_TRUE(strike(34000.0f, 24000.0f));
+    RunUntil([] { return false; }, 4);
+    EXPECT_FALSE(done());
+    ASSERT_TRUE(strike(33000.0f, 13000.0f));
+    ASSERT_TRUE(RunUntil(done, 20));
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 

@@ -57,6 +57,40 @@ TEST_F(Level13RunTest, DriverReachesVictoryWhichOpensLevel14) {
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
+// "Помочь деревне" ("Помочь повстанцам в деревне") is given on reaching the
+// village, marked there, and done once the Chinese at its bridge are beaten:
+// walking past the temple, on the way, does not do it.
+TEST_F(Level13RunTest, BeatingTheVillagesChineseHelpsTheVillage) {
+    ASSERT_TRUE(Start());
+    BLMission13* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj1 >= 0; }, 200));
+    const auto done = [mission] {
+        const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj2);
+        return task && task->IsDone;
+    };
+    Place("Rus_main", 52000.0f, 20000.0f);
+    ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj2 >= 0; }, 30));
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj2);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->m_vMarkers.size(), 1u);
+    // Through the temple's square, the village's Chinese untouched.
+    Place("Rus_main", 47000.0f, 15000.0f);
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done());
+    Place("Rus_main", 52000.0f, 20000.0f);
+    // The riflemen alone are not all of them: their carriers still stand.
+    BLScript::GroupKill("Chi_first_bridge");
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done());
+    BLScript::GroupKill("Chi_first_bridge_bmps");
+    ASSERT_TRUE(RunUntil(done, 20));
+    // The story goes on as the saved village's: the transports come.
+    EXPECT_TRUE(EventActive("E_sec_bridge"));
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
 TEST_F(Level13RunTest, TheRecaptureGroupCanBeSentTwice) {
     ASSERT_TRUE(Start());
     BLMission13* mission = Mission();
