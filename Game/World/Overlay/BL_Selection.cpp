@@ -115,20 +115,6 @@ void BLSelection::UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& rad
     // above its place in the match.
     centre = unit->m_pModel ? unit->m_pModel->m_vPosition : unit->GetPosition();
     radius = unit->m_fCollisionRadius;
-    if (!unit->m_pModel)
-        return;
-    // The sphere around the model's box, standing on the model's place: a
-    // click anywhere on a building's walls or roof is a click on it, not
-    // only one near its foot within half its width.
-    const D3DXVECTOR3& scale = unit->m_pModel->m_vScale;
-    const D3DXVECTOR3& box = unit->m_pModel->m_vModelExtents;
-    const D3DXVECTOR3 size(box.x * std::fabs(scale.x), box.y * std::fabs(scale.y),
-                           box.z * std::fabs(scale.z));
-    const float around = 0.5f * D3DXVec3Length(&size);
-    if (around <= radius)
-        return;
-    centre.y += 0.5f * size.y;
-    radius = around;
 }
 
 bool BLSelection::IsCarried(const BLUnit* unit) const {
