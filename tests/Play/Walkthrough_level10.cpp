@@ -742,7 +742,10 @@ TEST(level10, Won) {
             std::fprintf(stderr, "t=%.0f drawn frames %ld\n", GameSeconds(r), drawn);
         return out;
     };
-    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, paced, 7200);
+    // Three hours of game time: the win has come between 100 and over 120
+    // minutes as small changes of the game moved the strike's and the
+    // captures' course (each control point several capture tries).
+    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, paced, 10800);
     ASSERT_TRUE(ended) << GameSeconds(walk.Now) << " s\n" << walk.Now.Text;
     ASSERT_EQ(Result(walk.Now), 1) << walk.Now.Text;
     ASSERT_TRUE(walk.Play(Shot("level10-won.bmp"), 2));
