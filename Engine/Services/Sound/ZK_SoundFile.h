@@ -24,4 +24,8 @@ public:
     WAVEFORMATEX Format = {}; // what Description.lpwfxFormat points to
 };
 
+// How long a RIFF/WAVE file of PCM samples plays, from its chunks alone (no
+// sound device needed): 0 where LoadWAV would load nothing.
+float WaveSeconds(const std::string& name);
+
 } // namespace Zelkor

@@ -1,14 +1,10 @@
 #include "World/Sound/BL_OneTimeSoundManager.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "App/Support/BL_Util.h"
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Core/Files/ZK_File.h"
 #include "Services/Sound/ZK_Media.h"
 #include "Services/Sound/ZK_SoundFile.h"
 #include "World/Sound/BL_SoundManager.h"
@@ -41,49 +37,6 @@ bool Holds(const BLOneTimeSound& line) {
     return !line.m_bFinished;
 }
 
-std::uint32_t ReadU32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-// How long a line of the current folder plays, read from its header alone
-// (no sound device needed): the data chunk's bytes over the bytes a second.
-// 0 for a file that is missing or not a PCM wave.
-float WaveSeconds(const char* name) {
-    Zelkor::ZKFile file;
-    if (!file.fopen(name))
-        return 0.0f;
-    unsigned char header[12];
-    float seconds = 0.0f;
-    std::uint32_t bytesASecond = 0;
-    if (file.fread(header, 1, 12) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
-        std::memcmp(header + 8, "WAVE", 4) == 0) {
-        unsigned char chunk[8];
-        while (file.fread(chunk, 1, 8) == 8) {
-            std::uint32_t size = ReadU32(chunk + 4);
-            const std::int64_t left = std::int64_t(file.Size) - file.Position;
-            if (std::memcmp(chunk, "data", 4) == 0) {
-                if (bytesASecond > 0)
-                    seconds = float(std::min<std::int64_t>(size, left)) / float(bytesASecond);
-                break;
-            }
-            size += size & 1; // the pad byte
-            if (std::int64_t(size) > left)
-                break;
-            if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-                unsigned char format[16];
-                if (file.fread(format, 1, 16) != 16)
-                    break;
-                bytesASecond = std::memcmp(format, "\x01\x00", 2) == 0 ? ReadU32(format + 8) : 0;
-                size -= 16;
-            }
-            file.fseek(static_cast<std::int32_t>(size), 1);
-        }
-    }
-    file.fclose();
-    return seconds;
-}
-
 bool FileExists(const std::string& path) {
     std::string text;
     return BL_Util::ReadTextFile(path, text);
@@ -106,7 +59,7 @@ void BLOneTimeSoundManager::AttachEndNotifier(ZKSound* sound, BLOneTimeSound* li
 }
 
 void BLOneTimeSoundManager::HoldSilently(const char* name) {
-    const float length = WaveSeconds(name);
+    const float length = Zelkor::WaveSeconds(name);
     if (!g_pBLTimer || !(length > 0.0f))
         return;
     auto* line = new BLOneTimeSound;
