@@ -187,10 +187,12 @@ TEST_F(ContentModelsTest, SidesByColourAndKindsByShape) {
         ASSERT_EQ(hurt.size(), dds.size()) << texture;
         const Texel dark = TexelAt(hurt, 5, 3); // off the cracks
         EXPECT_LT(dark.r + dark.g + dark.b, colour.r + colour.g + colour.b);
-        if (c.Owner == Russian)
+        if (c.Owner == Russian) {
             EXPECT_GT(dark.b, dark.r + 50);
-        if (c.Owner == Chinese)
+        }
+        if (c.Owner == Chinese) {
             EXPECT_GT(dark.r, dark.b + 50);
+        }
         if (controller)
             controller->Release();
         D3DXFrameDestroy(frames, &alloc);
