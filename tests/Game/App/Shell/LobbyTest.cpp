@@ -69,11 +69,17 @@ public:
         m_Thread = std::thread([this] { Serve(); });
     }
     ~FakeLobby() {
-        m_Thread.join();
+        if (m_Thread.joinable())
+            m_Thread.join();
         ::close(m_iListen);
         BLLobby::g_Port = 28001;
     }
-    std::string m_strRequest;
+    // What the client sent, once the lobby has served it and closed.
+    std::string Request() {
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_strRequest;
+    }
 
 private:
     void Serve() {
@@ -100,6 +106,7 @@ private:
 
     int m_iListen = -1;
     std::vector<Bytes> m_Segments;
+    std::string m_strRequest;
     std::thread m_Thread;
 };
 
@@ -171,7 +178,7 @@ TEST(LobbyTest, RequestIsTheFourLettersAndCountZeroGivesAnEmptyEntry) {
     ASSERT_TRUE(BLGameApplication::RequestLobbyServerList());
     ASSERT_EQ(g_LobbyServerList.size(), 1u);
     EXPECT_TRUE(g_LobbyServerList.front().empty());
-    // The fake's thread has ended once the query has its reply and returned.
+    EXPECT_EQ(lobby.Request(), "LSHD");
 }
 
 TEST(LobbyTest, AWrongTagEndsTheQueryAtOnceWithNothing) {
