@@ -330,8 +330,12 @@ TEST(level14, Won) {
     ASSERT_TRUE(walk.Play(Shot("level14-won"), 2));
     EXPECT_EQ(Result(walk.Now), 1);
 
-    EXPECT_EQ(ObjectiveLines(walk.Now), (std::vector<std::string>{"Новая задача: " + TaskBases,
-                                                                  "Новая задача: " + TaskGeneral}));
+    // The general's task is done once his last positions fall; the bases'
+    // stays open (the force went past them).
+    EXPECT_EQ(ObjectiveLines(walk.Now),
+              (std::vector<std::string>{"Новая задача: " + TaskBases,
+                                        "Новая задача: " + TaskGeneral,
+                                        "Задача выполнена: " + TaskGeneral}));
     EXPECT_EQ(Said(walk.Now, "talk"),
               (std::vector<std::string>{
                   "Последний бой. Генерал где-то рядом.", "Колонна на месте. Уничтожить три базы!",

@@ -36,6 +36,11 @@ void Mark(int objective, float x, float y, float z) {
         g_pBLGameUI->AddObjectiveMarker(objective, x, y, z);
 }
 
+void Unmark(int objective, int slot) {
+    if (g_pBLGameUI)
+        g_pBLGameUI->RemoveObjectiveMarker(objective, slot);
+}
+
 void HintLine(const std::string& key, int icon) {
     return BLMissionCalls::Seam(&BLMissionCalls::HintLine, key, icon).Otherwise([&] {
         BLScript::ShowTextLineColored(icon, TemplateText(key));

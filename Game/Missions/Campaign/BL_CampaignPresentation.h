@@ -14,6 +14,9 @@ int Objective(const std::string& nameKey, const std::string& descriptionKey, boo
 // A minimap mark of the objective at the point (the objective's first free
 // slot); an index out of range changes nothing.
 void Mark(int objective, float x, float y, float z);
+// Takes the objective's mark in that slot off the minimap; the slot stays, so
+// later slots keep their numbers.
+void Unmark(int objective, int slot);
 // The coloured line of a template with a portrait (a hint with one).
 void HintLine(const std::string& key, int icon);
 // A template's text for ten seconds in the given colours.

@@ -13,16 +13,13 @@
 #include "AI/BL_Brain.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_EventTime.h"
+#include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
 
 namespace CampaignSteps {
 
-inline void Unmark(int objective, int slot) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->RemoveObjectiveMarker(objective, slot);
-}
 inline void Undone(int objective) {
     if (g_pBLGameUI)
         g_pBLGameUI->SetObjectiveDone(objective, false);

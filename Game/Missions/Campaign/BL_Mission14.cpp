@@ -65,6 +65,16 @@ void BLMission14::Update() {
         Win();
 }
 
+// The three bases the first task asks for, one mark each in the order of
+// their watchers (ChBase01, ChBase02, ChBase03): the barracks in the north,
+// the command post in the middle, the factory in the south.
+void BLMission14::MarkBases() {
+    using namespace CampaignSteps;
+    Mark(m_nObj1, 30000.0f, 600.0f, 50000.0f);
+    Mark(m_nObj1, 27000.0f, 600.0f, 27000.0f);
+    Mark(m_nObj1, 30000.0f, 600.0f, 14000.0f);
+}
+
 // The general's last positions come into play and his clones set out. The
 // level holds "Vesk" empty, so its watcher fires at once and makes him.
 void BLMission14::FinalPhase() {

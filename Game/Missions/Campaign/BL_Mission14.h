@@ -35,7 +35,9 @@ public:
 
 private:
     void FinalPhase();
-    void BaseDestroyed();
+    void BaseDestroyed(int base);
+    void MarkBases();
+    void PositionFell(int function);
     void Shields();
     void CloneWave();
     void General();

@@ -41,9 +41,12 @@ void BLMission14::OnEvent(int function) {
         b_factory = true;
 }
 
-// Every call counts, a fourth too: it repeats the third's message.
-void BLMission14::BaseDestroyed() {
+// Every call counts, a fourth too: it repeats the third's message. The base
+// that fell leaves the task's markers (one a base, in the watchers' order).
+void BLMission14::BaseDestroyed(int base) {
     using namespace CampaignSteps;
+    if (m_nObj1 >= 0)
+        Unmark(m_nObj1, base);
     ++m_iBaseCount;
     if (m_iBaseCount == 1) {
         Line("Level14Msg04", SecondSpecial);
@@ -54,6 +57,17 @@ void BLMission14::BaseDestroyed() {
         Done(m_nObj1);
         b_vesk = true;
     }
+}
+
+// One of the general's last positions fell (watchers 5 to 8). With the last
+// of them he is beaten: the task that asked for it is done before the
+// victory's list shows it.
+void BLMission14::PositionFell(int function) {
+    using namespace CampaignSteps;
+    bool* const fell[] = {&b_b5_d, &b_b2_d, &b_b3_d, &b_b4_d};
+    *fell[function - 5] = true;
+    if (b_b2_d && b_b3_d && b_b4_d && b_b5_d)
+        Done(m_nObj2);
 }
 
 void BLMission14::General() {
@@ -80,19 +94,13 @@ void BLMission14::OnDeadGroup(int function) {
     case 2:
     case 3:
     case 4:
-        BaseDestroyed();
+        BaseDestroyed(function - 2);
         break;
     case 5:
-        b_b5_d = true;
-        break;
     case 6:
-        b_b2_d = true;
-        break;
     case 7:
-        b_b3_d = true;
-        break;
     case 8:
-        b_b4_d = true;
+        PositionFell(function);
         break;
     case 9:
         b_cc_d = true;
@@ -153,6 +161,7 @@ void BLMission14::OnTimer(int function) {
     case 3:
         Line("Level14Msg02", IvanPortrait);
         m_nObj1 = Objective("Level14Task01", "Level14Msg03");
+        MarkBases();
         for (const char* group : {"BMP01", "Shershen", "Kolona01", "Infantry"})
             Join(m_pGroup2, m_pGroup1, "MainRussian", group);
         break;

@@ -124,9 +124,12 @@ TEST_F(Mission14Test, InitSetsUpTheOpening) {
 TEST_F(Mission14Test, TheBaseCounterSpeaksThreeTimesThenRepeatsTheThird) {
     BLMission14 mission;
     NumberObjectives(mission);
-    const List third = {Line("Level14Msg06", 4), Done(101)};
-    const List expected[] = {
-        {Line("Level14Msg04", SecondSpecial)}, {Line("Level14Msg05", SecondSpecial)}, third, third};
+    // Each fallen base also takes its own mark off the task (slot = watcher - 2).
+    const auto unmark = [](int slot) { return "RemoveObjectiveMarker(101," + std::to_string(slot) + ")"; };
+    const List expected[] = {{unmark(1), Line("Level14Msg04", SecondSpecial)},
+                             {unmark(0), Line("Level14Msg05", SecondSpecial)},
+                             {unmark(2), Line("Level14Msg06", 4), Done(101)},
+                             {unmark(0), Line("Level14Msg06", 4), Done(101)}};
     const int watchers[] = {3, 2, 4, 2};
     for (int i = 0; i < 4; ++i) {
         mission.OnDeadGroup(watchers[i]);
@@ -174,13 +177,15 @@ TEST_F(Mission14Test, VictoryNeedsAllFourPositionsInAnyOrder) {
     for (const auto& order : orders) {
         BLMission14 mission;
         mission.b_1 = false;
+        mission.m_nObj2 = 102;
         for (int i = 0; i < 4; ++i) {
             mission.Update();
             EXPECT_TRUE(MissionDoubles::Take().empty()) << order[0] << " after " << i;
             mission.OnDeadGroup(order[i]);
         }
+        // The last position down, the general's task is done, then the victory.
         mission.Update();
-        EXPECT_EQ(MissionDoubles::Take(), List{"GameOver(0)"}) << order[0];
+        EXPECT_EQ(MissionDoubles::Take(), (List{Done(102), "GameOver(0)"})) << order[0];
     }
 }
 
@@ -228,7 +233,9 @@ TEST_F(Mission14Test, ShieldsAndClonesRunOnTheirTimersUntilTheirWatchersFire) {
 }
 
 TEST_F(Mission14Test, HandlersDoWhatTheLevelsStoryNeeds) {
-    List three = {Line("Level14Msg02", 4), Task("Level14Task01", "Level14Msg03")};
+    // The first task marks the three bases it asks for, in their watchers' order.
+    List three = {Line("Level14Msg02", 4), Task("Level14Task01", "Level14Msg03"),
+                  Mark(7, "30000 600 50000"), Mark(7, "27000 600 27000"), Mark(7, "30000 600 14000")};
     for (const char* g : {"BMP01", "Shershen", "Kolona01", "Infantry"})
         three.push_back(Join("MainRussian", g));
     RunRows<BLMission14>(

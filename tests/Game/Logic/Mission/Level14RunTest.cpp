@@ -11,6 +11,8 @@
 #include "App/Support/BL_Util.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Missions/Campaign/BL_Mission14.h"
+#include "UI/Frame/BL_GameUI.h"
+#include "World/Overlay/BL_MiniMap.h"
 
 namespace {
 
@@ -65,6 +67,36 @@ TEST_F(Level14RunTest, TheHeroOnATanksCellsWalksOffAndStops) {
     EXPECT_LT(BL_Util::DistanceXZ(hero->GetPosition(), start), 2.0f * cell);
 }
 
+// "Разрушить базы" marks the three bases it asks for on the minimap, each mark
+// over its base's building; a fallen base's mark goes, the others stay.
+TEST_F(Level14RunTest, TheBasesTaskMarksEachBaseUntilItFalls) {
+    ASSERT_TRUE(Start());
+    BLMission14* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj1 >= 0; }, 200));
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj1);
+    BLMiniMap* map = g_pBLGameUI->GetMiniMap();
+    ASSERT_NE(task, nullptr);
+    ASSERT_NE(map, nullptr);
+    const char* bases[] = {"ChBase01", "ChBase02", "ChBase03"};
+    ASSERT_EQ(task->m_vMarkers.size(), 3u);
+    for (int slot = 0; slot < 3; ++slot) {
+        const std::vector<BLUnit*> base = Members(bases[slot]);
+        ASSERT_FALSE(base.empty()) << bases[slot];
+        const BLMiniMap::Marker* mark = task->m_vMarkers[slot];
+        ASSERT_NE(mark, nullptr) << bases[slot];
+        const D3DXVECTOR2 at = map->WorldToMap(base.front()->GetPosition());
+        EXPECT_NEAR(float(mark->x), at.x - map->m_fLeft, 2.0f) << bases[slot];
+        EXPECT_NEAR(float(mark->y), at.y - map->m_fTop, 2.0f) << bases[slot];
+    }
+    BLScript::GroupKill("ChBase02");
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_iBaseCount == 1; }, 40));
+    EXPECT_EQ(task->m_vMarkers[1], nullptr);
+    EXPECT_NE(task->m_vMarkers[0], nullptr);
+    EXPECT_NE(task->m_vMarkers[2], nullptr);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
 TEST_F(Level14RunTest, DriverReachesVictoryAfterTheGeneralsPositions) {
     ASSERT_TRUE(Start());
     BLMission14* mission = Mission();
@@ -78,9 +110,15 @@ TEST_F(Level14RunTest, DriverReachesVictoryAfterTheGeneralsPositions) {
     ASSERT_TRUE(RunUntil([] { return !Members("Vesk").empty(); }, 40));
     EXPECT_FALSE(Members("Vesk_clones").empty());
     EXPECT_FALSE(Over());
+    // His task comes with his first words.
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj2 >= 0; }, 120));
     for (const char* position : {"Vesk_b_2", "Vesk_b_3", "Vesk_b_4", "Vesk_PS"})
         BLScript::GroupKill(position);
     ASSERT_TRUE(RunUntil(Over, 80));
+    // The general beaten, his task is done on the victory's list.
+    const BLUIObjective* general = g_pBLGameUI->GetObjective(mission->m_nObj2);
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(general->IsDone);
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 14);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
