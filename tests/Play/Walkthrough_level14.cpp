@@ -332,10 +332,10 @@ TEST(level14, Won) {
 
     // The general's task is done once his last positions fall; the bases'
     // stays open (the force went past them).
-    EXPECT_EQ(ObjectiveLines(walk.Now),
-              (std::vector<std::string>{"Новая задача: " + TaskBases,
-                                        "Новая задача: " + TaskGeneral,
-                                        "Задача выполнена: " + TaskGeneral}));
+    EXPECT_EQ(
+        ObjectiveLines(walk.Now),
+        (std::vector<std::string>{"Новая задача: " + TaskBases, "Новая задача: " + TaskGeneral,
+                                  "Задача выполнена: " + TaskGeneral}));
     EXPECT_EQ(Said(walk.Now, "talk"),
               (std::vector<std::string>{
                   "Последний бой. Генерал где-то рядом.", "Колонна на месте. Уничтожить три базы!",

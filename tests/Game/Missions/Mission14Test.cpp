@@ -125,7 +125,9 @@ TEST_F(Mission14Test, TheBaseCounterSpeaksThreeTimesThenRepeatsTheThird) {
     BLMission14 mission;
     NumberObjectives(mission);
     // Each fallen base also takes its own mark off the task (slot = watcher - 2).
-    const auto unmark = [](int slot) { return "RemoveObjectiveMarker(101," + std::to_string(slot) + ")"; };
+    const auto unmark = [](int slot) {
+        return "RemoveObjectiveMarker(101," + std::to_string(slot) + ")";
+    };
     const List expected[] = {{unmark(1), Line("Level14Msg04", SecondSpecial)},
                              {unmark(0), Line("Level14Msg05", SecondSpecial)},
                              {unmark(2), Line("Level14Msg06", 4), Done(101)},
@@ -235,7 +237,8 @@ TEST_F(Mission14Test, ShieldsAndClonesRunOnTheirTimersUntilTheirWatchersFire) {
 TEST_F(Mission14Test, HandlersDoWhatTheLevelsStoryNeeds) {
     // The first task marks the three bases it asks for, in their watchers' order.
     List three = {Line("Level14Msg02", 4), Task("Level14Task01", "Level14Msg03"),
-                  Mark(7, "30000 600 50000"), Mark(7, "27000 600 27000"), Mark(7, "30000 600 14000")};
+                  Mark(7, "30000 600 50000"), Mark(7, "27000 600 27000"),
+                  Mark(7, "30000 600 14000")};
     for (const char* g : {"BMP01", "Shershen", "Kolona01", "Infantry"})
         three.push_back(Join("MainRussian", g));
     RunRows<BLMission14>(
