@@ -259,11 +259,7 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
         return;
     if (g_pBLSoundManager)
         for (const BLSoundCue& cue : cues)
-            g_pBLSoundManager->PlaySound3D(cue.At,
-                                           BLSoundKey(cue.ObjectClass, cue.EffectKind,
-                                                      static_cast<std::uint8_t>(cue.Effect),
-                                                      cue.Event, cue.Variant),
-                                           cue.Factor);
+            g_pBLSoundManager->PlayCue(cue);
     if (g_pBLGameProcess)
         g_pBLGameProcess->UpdateAmbientSound();
     if (g_pBLSoundManager)

@@ -28,6 +28,20 @@ void Cue(const D3DXVECTOR3& at, int objectClass, int effectKind, int effect, int
     Cues().push_back(cue);
 }
 
+void CueNamed(const D3DXVECTOR3& at, const std::string& name) {
+    BLSoundCue cue;
+    cue.At = at;
+    cue.Name = name;
+    Cues().push_back(cue);
+}
+
+void CueFlat(const std::string& name) {
+    BLSoundCue cue;
+    cue.Name = name;
+    cue.Flat = true;
+    Cues().push_back(cue);
+}
+
 std::vector<BLSoundCue> TakeCues() {
     return std::exchange(Cues(), {});
 }

@@ -31,7 +31,6 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_Selection.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -360,11 +359,8 @@ void BLGameProcess::Input_Key_Unload() {
         if (!transport && !bunker)
             continue;
         unit->UnloadAll();
-        BLSoundKey key;
-        if (sounds < 4 && g_pBLSoundManager &&
-            g_pBLSoundManager->FindNamedSound("con_cover_capture.wav", key)) {
-            BLMatchEvents::Cue(unit->GetPosition(), key.m_iObjectClass, key.m_iEffectKind,
-                               key.m_bEffect, key.m_iEvent, key.m_iVariant);
+        if (sounds < 4) {
+            BLMatchEvents::CueNamed(unit->GetPosition(), "con_cover_capture.wav");
             ++sounds;
         }
     }

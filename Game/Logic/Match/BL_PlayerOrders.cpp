@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "App/Base/BL_EffectSpawner.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_NetState.h"
 #include "App/Base/BL_AbilityTable.h"
@@ -35,7 +36,6 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Input/BL_Input.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -118,8 +118,7 @@ void ShowReport(const char* templateKey, const std::string& suffix, const char* 
     const std::string* text = g_pMatchUI->FindTemplateText(templateKey, true);
     if (g_pMatchUI->HasHUD())
         g_pMatchUI->AddScreenMessage((text ? *text : std::string()) + suffix, 3.0f, 0xFFFF3737u);
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->PlaySoundByName(voice);
+    BLMatchEvents::CueFlat(voice);
 }
 
 // ---- The pending order, one handler per command mode ----

@@ -26,7 +26,6 @@
 #include "Units/Types/BL_BigUnit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Sound/BL_SoundManager.h"
 #include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
@@ -378,11 +377,7 @@ bool Move::update() {
             }
             if (!bunker->SetCaptureUnit(unit) && bunker->HasFreePlaces()) {
                 bunker->TryLoadUnit(unit);
-                BLSoundKey key;
-                if (g_pBLSoundManager &&
-                    g_pBLSoundManager->FindNamedSound("con_cover_capture.wav", key))
-                    BLMatchEvents::Cue(bunker->GetPosition(), key.m_iObjectClass, key.m_iEffectKind,
-                                       key.m_bEffect, key.m_iEvent, key.m_iVariant);
+                BLMatchEvents::CueNamed(bunker->GetPosition(), "con_cover_capture.wav");
             }
             break;
         }

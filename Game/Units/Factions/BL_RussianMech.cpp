@@ -13,7 +13,6 @@
 #include "World/Effects/BL_Napalm.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_TracerBullet.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -35,10 +34,7 @@ constexpr float FirstIdleSoundTime = 0.75f;
 constexpr float SecondIdleSoundTime = 2.375f;
 
 void PlayNamed(const BLUnit& unit, const char* name) {
-    BLSoundKey key;
-    if (g_pBLSoundManager && g_pBLSoundManager->FindNamedSound(name, key))
-        BLMatchEvents::Cue(unit.GetPosition(), key.m_iObjectClass, key.m_iEffectKind, key.m_bEffect,
-                           key.m_iEvent, key.m_iVariant);
+    BLMatchEvents::CueNamed(unit.GetPosition(), name);
 }
 
 } // namespace
@@ -179,7 +175,7 @@ void BLRussianMech::FireBurst() {
     if (m_pExplodeFrame)
         BLFactionVehicle::ShowLight(*this, *m_pExplodeFrame, BLFactionVehicle::GunLightFade);
     m_fGunTimer = GunPeriod;
-    BLMatchEvents::Cue(GetPosition(), m_iUnitType, BLSoundKey::NoEffect, 0, FireEvent);
+    BLMatchEvents::Cue(GetPosition(), m_iUnitType, BLSoundCue::NoEffect, 0, FireEvent);
 }
 
 void BLRussianMech::Burn() {

@@ -10,7 +10,6 @@
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Effects/SE_FireShot.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -117,10 +116,7 @@ bool SERussianTurret::Update(float ticks) {
     }
     if (m_iCurrentSlot != 0 || m_bIdleSoundPlayed)
         return result;
-    BLSoundKey key;
-    if (g_pBLSoundManager && g_pBLSoundManager->FindNamedSound(IdleSound, key))
-        BLMatchEvents::Cue(GetPosition(), key.m_iObjectClass, key.m_iEffectKind, key.m_bEffect,
-                           key.m_iEvent, key.m_iVariant);
+    BLMatchEvents::CueNamed(GetPosition(), IdleSound);
     m_bIdleSoundPlayed = true;
     return result;
 }
@@ -150,7 +146,7 @@ void SERussianTurret::FireGuns(float frameSeconds) {
         for (D3DXMATRIX* frame : {m_pGunFrameL, m_pGunFrameR})
             if (frame)
                 ShowFlash(*this, *frame, SERussianTurretFile::GunFlashScale);
-        BLMatchEvents::Cue(GetPosition(), m_iUnitType, BLSoundKey::NoEffect, 0, 3);
+        BLMatchEvents::Cue(GetPosition(), m_iUnitType, BLSoundCue::NoEffect, 0, 3);
         m_fGunTimer = GunPeriod;
     }
     m_fGunTimer -= frameSeconds;

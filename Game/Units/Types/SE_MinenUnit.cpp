@@ -17,7 +17,6 @@
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -110,10 +109,7 @@ void SEMinenUnit::LayMines() {
                 mine->SetPosition(at);
         }
     }
-    BLSoundKey key;
-    if (g_pBLSoundManager && g_pBLSoundManager->FindNamedSound("con_set_mine.wav", key))
-        BLMatchEvents::Cue(GetPosition(), key.m_iObjectClass, key.m_iEffectKind, key.m_bEffect,
-                           key.m_iEvent, key.m_iVariant);
+    BLMatchEvents::CueNamed(GetPosition(), "con_set_mine.wav");
 }
 
 void SEMinenUnit::ApplyMineUpgrade() {

@@ -8,6 +8,7 @@
 #include "App/Base/BL_MatchUI.h"
 #include "App/Base/BL_WorldScene.h"
 #include "App/Base/BL_GameState.h"
+#include "App/Base/BL_SoundCue.h"
 #include "App/Base/BL_UnitRoster.h"
 #include "App/Base/BL_UnitTypeNames.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -421,6 +422,19 @@ bool BLSoundManager::FindNamedSound(const char* name, BLSoundKey& key) {
             }
     }
     return false;
+}
+
+ZKSound* BLSoundManager::PlayCue(const BLSoundCue& cue) {
+    if (cue.Name.empty())
+        return PlaySound3D(cue.At,
+                           BLSoundKey(cue.ObjectClass, cue.EffectKind,
+                                      static_cast<std::uint8_t>(cue.Effect), cue.Event,
+                                      cue.Variant),
+                           cue.Factor);
+    if (cue.Flat)
+        return PlaySoundByName(cue.Name.c_str());
+    BLSoundKey key;
+    return FindNamedSound(cue.Name.c_str(), key) ? PlaySound3D(cue.At, key, cue.Factor) : nullptr;
 }
 
 ZKSound* BLSoundManager::PlaySoundByName(const char* name) {

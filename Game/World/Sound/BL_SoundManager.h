@@ -16,6 +16,7 @@
 namespace Zelkor {
 class ZKCamera;
 }
+struct BLSoundCue;
 
 struct BLSoundKey {
     static constexpr int NoUnitType = 54;
@@ -93,6 +94,9 @@ public:
     Zelkor::ZKSound* PlaySound2D(const BLSoundKey& key, float factor);
     Zelkor::ZKSound* PlaySoundByName(const char* name);
     bool FindNamedSound(const char* name, BLSoundKey& key);
+    // A cue the match recorded: by its key, or by a name looked up now (a
+    // name the table lacks plays nothing); null when nothing plays.
+    Zelkor::ZKSound* PlayCue(const BLSoundCue& cue);
     bool IsAudible(const D3DXVECTOR3& position);
     // A looping positional sound owned by the caller (count 1).
     SESoundProxy* CreateSoundProxy(const D3DXVECTOR3& position, const BLSoundKey& key,

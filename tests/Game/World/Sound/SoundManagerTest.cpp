@@ -13,6 +13,7 @@
 #include "App/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Support/BL_Timer.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "SoundWorld.h"
 #include "Units/Model/BL_AllUnits.h"
 
@@ -205,6 +206,50 @@ TEST_F(SoundManagerTest, PositionalSoundsNeedHearingFogAndTheRightLevel) {
         EXPECT_EQ(sound != nullptr, c.plays) << c.at.x << " " << c.at.z;
         if (sound)
             sound->Stop();
+    }
+}
+
+// The match's cues reach the manager after the logic step: by key, by a file's
+// name at a point, or by name flat; a name the table lacks plays nothing.
+TEST_F(SoundManagerTest, TheMatchsCuesPlayByKeyOrByName) {
+    LookingCamera look;
+    manager->camera = &look.camera;
+    AddSound("air_explosion_1.wav");
+    AddSound("con_set_mine.wav", 400);
+    manager->SortGroups();
+    const D3DXVECTOR3 near(0, 0, 500);
+    BLSoundCue byKey;
+    byKey.At = near;
+    byKey.ObjectClass = 54;
+    byKey.EffectKind = 9;
+    byKey.Effect = 1;
+    byKey.Event = 7;
+    BLSoundCue named;
+    named.At = near;
+    named.Name = "con_set_mine.wav";
+    BLSoundCue flat = named;
+    flat.At = D3DXVECTOR3(0, 0, -50000); // far behind: heard all the same
+    flat.Flat = true;
+    BLSoundCue missing = named;
+    missing.Name = "con_missing.wav";
+    const auto file = [&](const char* name) {
+        return manager->FindSoundFile(name)->m_pFileRef->m_pFile;
+    };
+    const struct {
+        const char* what;
+        const BLSoundCue& cue;
+        const char* plays; // the file heard, or null
+    } cases[] = {{"by key", byKey, "air_explosion_1.wav"},
+                 {"named", named, "con_set_mine.wav"},
+                 {"flat", flat, "con_set_mine.wav"},
+                 {"missing", missing, nullptr}};
+    for (const auto& c : cases) {
+        Zelkor::ZKSound* sound = manager->PlayCue(c.cue);
+        ASSERT_EQ(sound != nullptr, c.plays != nullptr) << c.what;
+        if (!sound)
+            continue;
+        EXPECT_EQ(sound->SoundFile, file(c.plays)) << c.what;
+        sound->Stop();
     }
 }
 
