@@ -11,6 +11,7 @@
 #include "Logic/Match/BL_Player.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
+#include "Missions/Campaign/BL_Mission09Steps.h"
 #include "System/Win32.h"
 
 namespace {
@@ -18,25 +19,6 @@ namespace {
 constexpr int RussianIvan = 4, RussianShershen = 10, ChineseDragon = 31;
 // The camp in the south, which the camp's tasks point at.
 constexpr float CampX = 32061.0f, CampY = 1800.0f, CampZ = 13555.0f;
-
-// The objective is given and not yet done.
-bool TaskOpen(int objective) {
-    const BLUIObjective* task = g_pBLGameUI ? g_pBLGameUI->GetObjective(objective) : nullptr;
-    return task && !task->IsDone;
-}
-
-// A unit of the group, or one riding with it, stands in the trigger's square.
-bool GroupInSquare(const std::string& group, const std::string& trigger) {
-    const BLGroup* units = g_pBLAI ? g_pBLAI->FindGroup(group) : nullptr;
-    const BLTrigger* square = g_pBLAI ? g_pBLAI->FindTrigger(trigger) : nullptr;
-    if (!units || !square)
-        return false;
-    const auto there = [&](const BLUnit* unit) {
-        return unit && unit->IsTargetable() && square->Contains(unit->GetPosition());
-    };
-    return std::any_of(units->m_Units.begin(), units->m_Units.end(), there) ||
-           std::any_of(units->m_SecondUnits.begin(), units->m_SecondUnits.end(), there);
-}
 
 // The Russian side's player has ordered an air strike, the last one aimed
 // inside the trigger's square.
@@ -117,7 +99,7 @@ void BLMission12::Update() {
         Reinforce();
     // "Дойти до лагеря" ("Провести колонну к китайскому лагерю на юге") is
     // done by the column in the camp's square, which holds the task's marker.
-    if (TaskOpen(m_Obj1) && GroupInSquare("Rus_main", "T_camp"))
+    if (TaskOpen(m_Obj1) && InSquare("Rus_main", "T_camp"))
         Done(m_Obj1);
     // "Вызвать авиацию" ("Небо чистое: вызвать авиацию на лагерь") is done by
     // an air strike the player orders on the camp's square.
