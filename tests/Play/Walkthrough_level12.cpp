@@ -5,7 +5,8 @@
 // walks to the camp in legs, each begun once the whole group stands at the
 // end of the last, moving together (T) once past the turtle south of the
 // wall; it reaches the camp (its first task done), comes round the camp to
-// its south-east and destroys the camp's riflemen, which wins the mission.
+// its south-east and destroys the camp's riflemen, which takes the camp and
+// wins the mission.
 // Lost: the player sends Ivan alone against the first Chinese posts south-east of the
 // start (riflemen and grenadiers); he falls there, the story says so and the
 // match is lost.
@@ -194,14 +195,14 @@ TEST(level12, Won) {
     EXPECT_EQ(Result(walk.Now), 1);
     EXPECT_TRUE(Alive(walk.Now, ivan));
     // The tasks of the start, the wall's (given once the prisoners talk),
-    // the anti-aircraft and camp tasks the wall brings, and the camp reached
-    // on the way round it.
+    // the anti-aircraft and camp tasks the wall brings, the camp reached on
+    // the way round it, and the camp taken as its riflemen fall.
     const std::vector<std::string> lines = ObjectiveLines(walk.Now);
     const std::vector<std::string> story = {
-        "Новая задача: Дойти до лагеря",    "Новая задача: Дойти до базы",
-        "Новая задача: " + TaskWall,        "Новая задача: Уничтожить зенитки",
-        "Задача выполнена: " + TaskWall,    "Новая задача: Взять лагерь",
-        "Задача выполнена: Дойти до лагеря"};
+        "Новая задача: Дойти до лагеря",     "Новая задача: Дойти до базы",
+        "Новая задача: " + TaskWall,         "Новая задача: Уничтожить зенитки",
+        "Задача выполнена: " + TaskWall,     "Новая задача: Взять лагерь",
+        "Задача выполнена: Дойти до лагеря", "Задача выполнена: Взять лагерь"};
     EXPECT_EQ(lines, story);
     // The story's talk in order. The hint of a Shershen sent in comes once
     // the column's own falls, whenever that is.
