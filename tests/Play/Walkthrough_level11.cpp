@@ -204,18 +204,21 @@ TEST(level11, Won) {
     EXPECT_TRUE(Alive(walk.Now, ivan));
     // The tasks of the start, the command post the story names on the road
     // and the general to catch once his men are seen to run; the plane's
-    // fall wins without marking a task done. Where the force breaks the road
-    // block on its way, the story also names the depots to take, on its own
-    // timers beside the general's chase. The breach is done by beating the
+    // fall intercepts him, which is marked done as it wins. Where the force
+    // breaks the road block on its way, the story also names the depots to
+    // take, on its own timers beside the general's chase; the force leaves
+    // them untaken. The breach is done by beating the
     // barrier by the road (its grenadiers and the white tiger), which the
     // force may or may not finish on its way: its task line and its talk
     // come together or not at all.
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     const bool depots = std::find(talk.begin(), talk.end(), DepotsLine) != talk.end();
-    const std::vector<std::string> chaseTasks = {
-        "Новая задача: Уничтожить транспорт генерала", "Новая задача: Прорвать заслон",
-        "Новая задача: Дойти до базы", "Новая задача: " + TaskPost,
-        "Новая задача: Перехватить генерала"};
+    const std::vector<std::string> chaseTasks = {"Новая задача: Уничтожить транспорт генерала",
+                                                 "Новая задача: Прорвать заслон",
+                                                 "Новая задача: Дойти до базы",
+                                                 "Новая задача: " + TaskPost,
+                                                 "Новая задача: Перехватить генерала",
+                                                 "Задача выполнена: Перехватить генерала"};
     const std::vector<std::string> depotTasks = {"Новая задача: Захватить склады"};
     const std::vector<std::string> breachTasks = {"Задача выполнена: Прорвать заслон"};
     const std::vector<std::string> breachTalk = {"Заслон у дороги разбит."};

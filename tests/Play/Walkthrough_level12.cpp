@@ -1,11 +1,14 @@
-// Mission 12 played in the real program as a player plays it. Won: Ivan stays
-// behind; every other unit the player commands (group 1) destroys the first
+// Mission 12 played in the real program as a player plays it. Won: Ivan is
+// sent alone, by his task's marker on the minimap, to the Russian base on the
+// northern edge, out of every fight, and reaches it (his task done); every
+// other unit the player commands (group 1) destroys the first
 // post's riflemen, which sets the story going, and walks east into the wall's
 // trigger, which calls the air strikes on the camp. From there the group
 // walks to the camp in legs, each begun once the whole group stands at the
 // end of the last, moving together (T) once past the turtle south of the
 // wall; it reaches the camp (its first task done), comes round the camp to
-// its south-east and destroys the camp's riflemen, which wins the mission.
+// its south-east and destroys the camp's riflemen, which takes the camp and
+// wins the mission.
 // Lost: the player sends Ivan alone against the first Chinese posts south-east of the
 // start (riflemen and grenadiers); he falls there, the story says so and the
 // match is lost.
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,7 @@ constexpr float PostWest = 24000, PostEast = 28000, PostSouth = 58000;
 // The wall's trigger: reached, it calls the air strikes on the camp.
 constexpr float WallX = 47700, WallZ = 57000;
 const std::string TaskWall = "Дойти до стены";
+const std::string TaskBase = "Дойти до базы";
 // The way from the wall to the camp, in legs: past the anti-aircraft turtle
 // south of the wall, east of the Chinese technicians held at (38000, 48000)
 // and out of their reach, through the base's trigger (the camp's groups come
@@ -115,13 +120,31 @@ TEST(level12, Won) {
     ASSERT_GE(ivan, 0) << walk.Now.Text;
     // Every fighting unit the player commands made group 1: the column's
     // tanks, Shershen and riflemen, and the snipers and the prisoners who
-    // wait on the way; Ivan stays behind, out of every fight.
+    // wait on the way; Ivan goes his own way.
     Squad squad;
     for (const Unit& unit : walk.Now.Units)
         if (unit.Commanded(0) && Fights(unit))
             squad.Ids.push_back(unit.Id);
     ASSERT_GE(squad.Ids.size(), 6u) << walk.Now.Text;
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return GameSeconds(r) > 12; }, Answer, 60));
+    // Ivan alone sent to the base that his task marks, on the minimap.
+    bool sent = false;
+    const auto home = [&](const Report& report) {
+        Trace(report);
+        std::string steps = Answer(report);
+        const Unit* hero = report.Find(ivan);
+        if (!hero)
+            return steps;
+        if (report.Selected != std::set<int>{ivan}) {
+            if (!hero->OnScreen() || !InPlayArea(float(hero->Sx), float(hero->Sy)))
+                return steps + OnMap("click", report, hero->X, hero->Z) + "wait 2\n";
+            return steps + Step("click", float(hero->Sx), float(hero->Sy)) + "wait 2\n";
+        }
+        const std::string order = OnTaskMarker("rclick", report, TaskBase);
+        sent = !order.empty();
+        return steps + order;
+    };
+    ASSERT_TRUE(walk.PlayUntil([&](const Report&) { return sent; }, home, 60)) << walk.Now.Text;
     std::vector<int> ids;
     std::vector<Target> camp;
     for (const char* type : CampTypes)
@@ -194,14 +217,17 @@ TEST(level12, Won) {
     EXPECT_EQ(Result(walk.Now), 1);
     EXPECT_TRUE(Alive(walk.Now, ivan));
     // The tasks of the start, the wall's (given once the prisoners talk),
-    // the anti-aircraft and camp tasks the wall brings, and the camp reached
-    // on the way round it.
-    const std::vector<std::string> lines = ObjectiveLines(walk.Now);
+    // the anti-aircraft and camp tasks the wall brings, the camp reached on
+    // the way round it, and the camp taken as its riflemen fall.
+    std::vector<std::string> lines = ObjectiveLines(walk.Now);
+    // Ivan reaches the base on his own, at a time of his walk's.
+    EXPECT_EQ(std::erase(lines, "Задача выполнена: " + TaskBase), 1u)
+        << testing::PrintToString(lines);
     const std::vector<std::string> story = {
-        "Новая задача: Дойти до лагеря",    "Новая задача: Дойти до базы",
-        "Новая задача: " + TaskWall,        "Новая задача: Уничтожить зенитки",
-        "Задача выполнена: " + TaskWall,    "Новая задача: Взять лагерь",
-        "Задача выполнена: Дойти до лагеря"};
+        "Новая задача: Дойти до лагеря",     "Новая задача: Дойти до базы",
+        "Новая задача: " + TaskWall,         "Новая задача: Уничтожить зенитки",
+        "Задача выполнена: " + TaskWall,     "Новая задача: Взять лагерь",
+        "Задача выполнена: Дойти до лагеря", "Задача выполнена: Взять лагерь"};
     EXPECT_EQ(lines, story);
     // The story's talk in order. The hint of a Shershen sent in comes once
     // the column's own falls, whenever that is.
@@ -244,14 +270,13 @@ TEST(level12, Lost) {
     ASSERT_TRUE(walk.Play(Shot("level12-lost"), 2));
     EXPECT_EQ(Result(walk.Now), 2);
     EXPECT_FALSE(Alive(walk.Now, ivan));
-    // The hint of the hero's death; the hero is the important unit, whose
-    // death decides the match at once.
+    // The hint of the hero's death, then the defeat its timer brings (the
+    // base's command centre keeps the player in the match until then).
     const std::vector<std::string> talk = Said(walk.Now, "talk");
     EXPECT_NE(std::find(talk.begin(), talk.end(), "Иван погиб!"), talk.end());
-    EXPECT_NE(
-        Decided(walk.Game).find("Match decided on level12: player 1 wins, through the death of "
-                                "player 0's important unit"),
-        std::string::npos)
+    EXPECT_NE(Decided(walk.Game).find("Match decided on level12: player 1 wins, through timed "
+                                      "event <ET_ivan_dead> (20)"),
+              std::string::npos)
         << Decided(walk.Game);
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
     EXPECT_LT(LevelsAccessible(walk.Game.Dir), 13);

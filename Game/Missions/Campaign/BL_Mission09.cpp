@@ -2,11 +2,8 @@
 // update and the defence countdown.
 #include "Missions/Campaign/BL_Mission09.h"
 
-#include <algorithm>
-#include <initializer_list>
 #include <string>
 
-#include "Logic/Core/BL_Trigger.h"
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
 namespace {
@@ -14,29 +11,6 @@ namespace {
 constexpr int RussianIvan = 4, RussianT34 = 6, RussianT690 = 8;
 // The Russian base in the south, which the base's tasks point at.
 constexpr float BaseX = 41500.0f, BaseY = 2200.0f, BaseZ = 5000.0f;
-
-// The objective is given and not yet done.
-bool Open(int objective) {
-    const BLUIObjective* task = g_pBLGameUI ? g_pBLGameUI->GetObjective(objective) : nullptr;
-    return task && !task->IsDone;
-}
-
-// A unit of one of the types, of the group or riding with it, stands in the
-// trigger's square.
-bool Arrived(const std::string& group, const std::string& trigger,
-             std::initializer_list<int> types) {
-    const BLGroup* units = g_pBLAI ? g_pBLAI->FindGroup(group) : nullptr;
-    const BLTrigger* square = g_pBLAI ? g_pBLAI->FindTrigger(trigger) : nullptr;
-    if (!units || !square)
-        return false;
-    const auto there = [&](const BLUnit* unit) {
-        return unit && unit->IsTargetable() &&
-               std::find(types.begin(), types.end(), unit->m_iUnitType) != types.end() &&
-               square->Contains(unit->GetPosition());
-    };
-    return std::any_of(units->m_Units.begin(), units->m_Units.end(), there) ||
-           std::any_of(units->m_SecondUnits.begin(), units->m_SecondUnits.end(), there);
-}
 
 } // namespace
 
@@ -102,9 +76,9 @@ void BLMission09::Update() {
     // The base's tasks are done where their markers point, by whom their
     // words name: Ivan ("Доведите Ивана ... до базы") and his tanks ("Танки
     // Ивана должны дойти до базы") inside the base's square.
-    if (Open(m_nObj8) && Arrived("Rus_main", "T_rus_base", {RussianIvan}))
+    if (TaskOpen(m_nObj8) && InSquare("Rus_main", "T_rus_base", {RussianIvan}))
         Done(m_nObj8);
-    if (Open(m_nObj7) && Arrived("Rus_main", "T_rus_base", {RussianT34, RussianT690}))
+    if (TaskOpen(m_nObj7) && InSquare("Rus_main", "T_rus_base", {RussianT34, RussianT690}))
         Done(m_nObj7);
 }
 

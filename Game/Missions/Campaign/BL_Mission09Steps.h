@@ -1,7 +1,8 @@
 // The steps the later campaign scripts add to the common ones: objectives
-// with a description and minimap markers, reopening an objective, the green
-// report line, reveals, minimap signals, unit waves, the Chinese computer
-// player's start and the countdown of a timed event.
+// with a description and minimap markers, reopening an objective, whether a
+// task is open and whether a group stands in a square, the green report
+// line, reveals, minimap signals, unit waves, the Chinese computer player's
+// start and the countdown of a timed event.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "AI/BL_Brain.h"
 #include "Logic/Core/BL_EventLoad.h"
 #include "Logic/Core/BL_EventTime.h"
+#include "Logic/Core/BL_Trigger.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/Frame/BL_UITemplate.h"
@@ -23,6 +25,28 @@ namespace CampaignSteps {
 inline void Undone(int objective) {
     if (g_pBLGameUI)
         g_pBLGameUI->SetObjectiveDone(objective, false);
+}
+// The objective is given and not yet done.
+inline bool TaskOpen(int objective) {
+    const BLUIObjective* task = g_pBLGameUI ? g_pBLGameUI->GetObjective(objective) : nullptr;
+    return task && !task->IsDone;
+}
+// A unit of the group, or one riding with it, stands in the trigger's square;
+// with types given, only a unit of one of them counts.
+inline bool InSquare(const std::string& group, const std::string& trigger,
+                     std::initializer_list<int> types = {}) {
+    const BLGroup* units = g_pBLAI ? g_pBLAI->FindGroup(group) : nullptr;
+    const BLTrigger* square = g_pBLAI ? g_pBLAI->FindTrigger(trigger) : nullptr;
+    if (!units || !square)
+        return false;
+    const auto there = [&](const BLUnit* unit) {
+        return unit && unit->IsTargetable() &&
+               (types.size() == 0 ||
+                std::find(types.begin(), types.end(), unit->m_iUnitType) != types.end()) &&
+               square->Contains(unit->GetPosition());
+    };
+    return std::any_of(units->m_Units.begin(), units->m_Units.end(), there) ||
+           std::any_of(units->m_SecondUnits.begin(), units->m_SecondUnits.end(), there);
 }
 // A staff report: light green on black, without a portrait.
 inline void Report(const std::string& key) {

@@ -1,5 +1,5 @@
 // "level11": the mission's saved state, its set-up and the checks of every
-// update.
+// update, with the tasks done at the Russian base and at the depots.
 #include "Missions/Campaign/BL_Mission11.h"
 
 #include <string>
@@ -11,6 +11,10 @@
 namespace {
 
 constexpr int RussianInfantry = 0, RussianSniper = 1, RussianIvan = 4, RussianBMP = 7;
+constexpr int NeutralSide = 2;
+// The Russian base (its command centre Rus_CC), which "Дойти до базы" points
+// at; the square T_rus_base around it completes the task.
+constexpr float BaseX = 24000.0f, BaseY = 1400.0f, BaseZ = 64000.0f;
 
 // The objective marker in the slot follows the group's first unit while it
 // lives.
@@ -70,6 +74,7 @@ void BLMission11::Init() {
     // The barrier by the road: its grenadiers, with the white tiger behind.
     Mark(m_nObj5, 26250.0f, 1400.0f, 50000.0f);
     m_nObj6 = ObjectiveWith("Level01Task07", "Level01Msg40", true);
+    Mark(m_nObj6, BaseX, BaseY, BaseZ);
     Reveal(14000.0f, 57000.0f, 11000.0f, 4.0f);
     Reveal(14000.0f, 51000.0f, 11000.0f, 4.0f);
     Reveal(14000.0f, 44000.0f, 11000.0f, 4.0f);
@@ -105,6 +110,22 @@ void BLMission11::Update() {
     if (b_10sec && BLScript::GroupGetUnitCountByUnitClass("Rus_main", RussianInfantry) == 0)
         Reinforce();
     FollowEscort();
+    // "Дойти до базы" ("Доведите Ивана ... до базы") is done by Ivan at the
+    // base its marker shows; "Захватить склады" once every depot is taken.
+    if (TaskOpen(m_nObj6) && InSquare("Rus_main", "T_rus_base", {RussianIvan}))
+        Done(m_nObj6);
+    if (TaskOpen(m_nObj3) && DepotsTaken())
+        Done(m_nObj3);
+}
+
+bool BLMission11::DepotsTaken() {
+    for (const Depot& depot : Depots) {
+        const BLUnit* bunker = CampaignSteps::Bunker(depot.Name);
+        if (!bunker || bunker->m_iPlayer != CampaignSteps::HumansPlayer() ||
+            bunker->enCombatSide == NeutralSide)
+            return false;
+    }
+    return true;
 }
 
 // A carrier with riflemen and a sniper for the main force; made for the

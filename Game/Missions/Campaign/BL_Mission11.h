@@ -2,9 +2,10 @@
 // led by the hero and reinforced whenever it has no riflemen left, takes the
 // Chinese command post and hunts the general's escort while the Chinese
 // computer player joins the fight. Set-up and the checks of every update
-// (the hero, the computer player's start, the reinforcements and the
-// objective markers that follow the general's plane and transport) live in
-// BL_Mission11.cpp; the numbered story handlers in BL_Mission11Story.cpp.
+// (the hero, the computer player's start, the reinforcements, the objective
+// markers that follow the general's plane and transport, and the tasks done
+// at the base and the depots) live in BL_Mission11.cpp; the numbered story
+// handlers in BL_Mission11Story.cpp.
 #pragma once
 
 #include "Missions/BL_Mission.h"
@@ -30,9 +31,24 @@ public:
     bool b_ai = false;            // the next update starts the computer player
     bool b_10sec = true;          // the reinforcement check is armed
 
+    // The Chinese depots in the west that "Захватить склады" names: empty
+    // bunkers, each taken by the first of the player's riflemen to enter it.
+    struct Depot {
+        const char* Name;
+        float X, Y, Z;
+    };
+    static constexpr Depot Depots[] = {{"Depot_1", 9300.0f, 583.0f, 18600.0f},
+                                       {"Depot_2", 8600.0f, 612.0f, 48000.0f},
+                                       {"Depot_3", 8000.0f, 600.0f, 36000.0f},
+                                       {"Depot_4", 8000.0f, 530.0f, 27000.0f},
+                                       {"Depot_5", 8700.0f, 768.0f, 10600.0f}};
+    // Every depot is the Russian side's player's.
+    static bool DepotsTaken();
+
 private:
     void Reinforce();
     void FollowEscort();
     void CommandPostObjective();
+    void DepotsObjective();
     void AirRaid();
 };

@@ -20,6 +20,17 @@ void BLMission11::CommandPostObjective() {
     Bind("Chi_CC", Locked);
 }
 
+// The depots in the west are the next objective: each is marked, and the
+// minimap signals where the scouts saw them.
+void BLMission11::DepotsObjective() {
+    using namespace CampaignSteps;
+    m_nObj3 = ObjectiveWith("Level11Task03", "Level11_Descrip3", true);
+    for (const Depot& depot : Depots)
+        Mark(m_nObj3, depot.X, depot.Y, depot.Z);
+    for (const Depot& depot : Depots)
+        Signal(NewsMarker, depot.X, depot.Z);
+}
+
 // The Chinese fighters go for the main force, the computer player may no
 // longer build in its factories, and a bomber hits one of three places.
 void BLMission11::AirRaid() {
@@ -111,12 +122,7 @@ void BLMission11::OnTimer(int function) {
         break;
     case 2:
         Line("Level11Msg03", SecondSpecial);
-        m_nObj3 = ObjectiveWith("Level11Task03", "Level11_Descrip3", true);
-        Signal(NewsMarker, 9300.0f, 18600.0f);
-        Signal(NewsMarker, 8600.0f, 48000.0f);
-        Signal(NewsMarker, 8000.0f, 36000.0f);
-        Signal(NewsMarker, 8000.0f, 27000.0f);
-        Signal(NewsMarker, 8700.0f, 10600.0f);
+        DepotsObjective();
         break;
     case 4:
         Move("Plane_def", 55900.0f, 1400.0f, 4700.0f);
@@ -173,8 +179,9 @@ void BLMission11::OnDeadGroup(int function) {
         break;
     case 2:
         Line("Level11Msg05", IvanPortrait);
+        // The planes' fall brings the command post; the depots' task is done
+        // by taking the depots (see Update).
         CommandPostObjective();
-        Done(m_nObj3);
         BLScript::ActivateDeadGroup("DG_CC");
         b_task_1_2 = true;
         Timer("ET_cc_task");
@@ -186,13 +193,17 @@ void BLMission11::OnDeadGroup(int function) {
         Done(m_nObj2);
         break;
     case 4:
+        // The transport the general runs in is destroyed: he is caught too.
         Done(m_nObj1);
+        Done(m_nObj4);
         Win();
         break;
     case 5:
         Lose();
         break;
     case 6:
+        // The general's plane is down: he is intercepted.
+        Done(m_nObj4);
         Win();
         break;
     case 7:

@@ -1,6 +1,7 @@
 // "level12": the mission's saved state, its set-up, the checks of every
 // update (the anti-aircraft reward, the camp victory, the hero, the
-// reinforcement and the civilians) and the dragon launches.
+// reinforcement, the tasks done at the camp and the base, and the civilians)
+// and the dragon launches.
 #include "Missions/Campaign/BL_Mission12.h"
 
 #include <algorithm>
@@ -11,32 +12,17 @@
 #include "Logic/Match/BL_Player.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
+#include "Missions/Campaign/BL_Mission09Steps.h"
 #include "System/Win32.h"
 
 namespace {
 
-constexpr int RussianIvan = 4, RussianShershen = 10, ChineseDragon = 31;
+constexpr int RussianCivil = 3, RussianIvan = 4, RussianShershen = 10, ChineseDragon = 31;
 // The camp in the south, which the camp's tasks point at.
 constexpr float CampX = 32061.0f, CampY = 1800.0f, CampZ = 13555.0f;
-
-// The objective is given and not yet done.
-bool TaskOpen(int objective) {
-    const BLUIObjective* task = g_pBLGameUI ? g_pBLGameUI->GetObjective(objective) : nullptr;
-    return task && !task->IsDone;
-}
-
-// A unit of the group, or one riding with it, stands in the trigger's square.
-bool GroupInSquare(const std::string& group, const std::string& trigger) {
-    const BLGroup* units = g_pBLAI ? g_pBLAI->FindGroup(group) : nullptr;
-    const BLTrigger* square = g_pBLAI ? g_pBLAI->FindTrigger(trigger) : nullptr;
-    if (!units || !square)
-        return false;
-    const auto there = [&](const BLUnit* unit) {
-        return unit && unit->IsTargetable() && square->Contains(unit->GetPosition());
-    };
-    return std::any_of(units->m_Units.begin(), units->m_Units.end(), there) ||
-           std::any_of(units->m_SecondUnits.begin(), units->m_SecondUnits.end(), there);
-}
+// The Russian base on the northern edge, which "Дойти до базы" points at; the
+// square T_rus_base around it completes the task.
+constexpr float BaseX = 37500.0f, BaseY = 1400.0f, BaseZ = 74500.0f;
 
 // The Russian side's player has ordered an air strike, the last one aimed
 // inside the trigger's square.
@@ -84,8 +70,11 @@ void BLMission12::Init() {
     BLScript::ActivateDeadGroup("DG_aa_post_1");
     Timer("ET_inbox");
     m_Obj1 = Objective("Level12Task01", "Level12Descr01");
-    Mark(m_Obj1, CampX, CampY, CampZ);
+    MarkCamp(m_Obj1);
     m_Obj6 = Objective("Level01Task07", "Level01Msg40");
+    Mark(m_Obj6, BaseX, BaseY, BaseZ);
+    // The base is where the column is to come back to; it takes no orders.
+    Bind("Rus_base", Locked);
     Timer("ET_dragons");
     BLScript::ChangeMinerals(2000, HumansPlayer());
     BLScript::AddVisibleArea(21000.0f, 62000.0f, 6000.0f, 5.0f);
@@ -99,12 +88,13 @@ void BLMission12::Update() {
         BLScript::EnableUpgrade(3);
         m_Obj5 = Objective("Level12Task05", "Level12Descr05");
         // Where the aviation is to be called: the camp.
-        Mark(m_Obj5, CampX, CampY, CampZ);
+        MarkCamp(m_Obj5);
         Done(m_Obj3);
         b_aa_once = true;
         Timer("ET_wall_elena");
     }
     if (b_bmps_dead && b_tigers_dead && !b_win) {
+        CampTaken();
         Win();
         b_win = true;
     }
@@ -117,17 +107,33 @@ void BLMission12::Update() {
         Reinforce();
     // "Дойти до лагеря" ("Провести колонну к китайскому лагерю на юге") is
     // done by the column in the camp's square, which holds the task's marker.
-    if (TaskOpen(m_Obj1) && GroupInSquare("Rus_main", "T_camp"))
+    if (TaskOpen(m_Obj1) && InSquare("Rus_main", "T_camp"))
         Done(m_Obj1);
     // "Вызвать авиацию" ("Небо чистое: вызвать авиацию на лагерь") is done by
     // an air strike the player orders on the camp's square.
     if (TaskOpen(m_Obj5) && StruckByThePlayer("T_camp_air"))
         Done(m_Obj5);
+    // "Дойти до базы" ("Доведите Ивана ... до базы") is done by Ivan at the
+    // base its marker shows.
+    if (TaskOpen(m_Obj6) && InSquare("Rus_main", "T_rus_base", {RussianIvan}))
+        Done(m_Obj6);
     if (b_cup && BLScript::GetFrozenUnitsCountInGroup("Rus_civils") > 0) {
         b_cup = false;
         Timer("ET_win");
         Camera("Camera_Path_camp.xml");
     }
+}
+
+void BLMission12::MarkCamp(int objective) {
+    CampaignSteps::Mark(objective, CampX, CampY, CampZ);
+}
+
+// The camp's defenders are beaten: "Взять лагерь" ("Взять китайский лагерь и
+// освободить жителей") is done, when some of the camp's people live to be
+// freed.
+void BLMission12::CampTaken() {
+    if (BLScript::GroupGetUnitCountByUnitClass("Rus_civils", RussianCivil) > 0)
+        CampaignSteps::Done(m_Obj4);
 }
 
 // One Shershen for the column. Made for the Russian side's player: a group of

@@ -34,7 +34,11 @@ public:
     // Objective indices; -1 until given, which marking done ignores.
     int m_Obj1 = -1, m_Obj2 = -1, m_Obj3 = -1, m_Obj4 = -1, m_Obj5 = -1, m_Obj6 = -1;
 
+    // The objective's marker at the Chinese camp in the south.
+    static void MarkCamp(int objective);
+
 private:
     void Reinforce();
     void LaunchDragon();
+    void CampTaken();
 };

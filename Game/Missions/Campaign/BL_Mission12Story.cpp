@@ -124,6 +124,8 @@ void BLMission12::OnDeadGroup(int function) {
         break;
     case 5:
     case 7:
+        // The camp's riflemen, or all its defenders, are beaten: it is taken.
+        CampTaken();
         Win();
         break;
     case 6:
@@ -188,6 +190,7 @@ void BLMission12::OnTimer(int function) {
         Timer("ET_cupol");
         Move("Chi_base_bmps", 32661.0f, 1850.0f, 12055.0f);
         m_Obj4 = Objective("Level12Task04", "Level12Descr04");
+        MarkCamp(m_Obj4);
         Strike("SP_boom_2");
         Strike("SP_boom_3");
         break;

@@ -26,6 +26,8 @@ TEST_F(Level11Content, EveryNamedObjectExistsWithItsKind) {
            "Plane_vesk",   "General_vesk",    "General_vesk_1", "Chi_base",    "Rus_CC",
            "Chi_fighters", "Chi_factories"}},
          {"spawn point", {"SP_reinforce", "SP_boom", "SP_boom_1", "SP_boom_2"}},
+         {"trigger", {"T_rus_base"}},
+         {"bunker", {"Depot_1", "Depot_2", "Depot_3", "Depot_4", "Depot_5"}},
          {"event",
           {"E_antelope_1", "E_antelope_2", "E_gotcha", "E_first", "E_in", "E_retreat", "E_escape",
            "E_road"}},
@@ -64,6 +66,41 @@ TEST_F(Level11Content, ReferencesResolveAndTheHeroLeadsTheMainForce) {
     }
     EXPECT_EQ(heroes, 1);
     EXPECT_GT(riflemen, 0) << "no reinforcement at the first update";
+}
+
+// "Дойти до базы" is done by Ivan in the square around the Russian base
+// (its command centre) that the task marks.
+TEST_F(Level11Content, TheBaseTasksSquareHoldsTheBaseAndItsMarker) {
+    ASSERT_NE(MissionRoot, nullptr);
+    ExpectSquareHoldsOnly("T_rus_base", {24000, 1400, 64000}, "Rus_CC");
+}
+
+// "Захватить склады" marks five depots and is done once the player holds
+// them all: empty bunkers of nobody's, each where its marker points, which
+// the first rifleman to enter takes.
+TEST_F(Level11Content, TheDepotsAreEmptyBunkersOfNobodysWhereTheirMarkersPoint) {
+    ASSERT_NE(MissionRoot, nullptr);
+    const struct {
+        const char* Name;
+        float X, Z;
+    } depots[] = {{"Depot_1", 9300, 18600},
+                  {"Depot_2", 8600, 48000},
+                  {"Depot_3", 8000, 36000},
+                  {"Depot_4", 8000, 27000},
+                  {"Depot_5", 8700, 10600}};
+    for (const auto& depot : depots) {
+        TXMLNode* found = nullptr;
+        for (const LevelContent::Record& unit : UnitRecords())
+            if (unit.Node->GetChildAttribute("BuildingName", "Name", "") == depot.Name)
+                found = unit.Node;
+        ASSERT_NE(found, nullptr) << depot.Name;
+        EXPECT_EQ(found->GetAttribute("Type", ""), "NeutralBunker") << depot.Name;
+        EXPECT_EQ(found->GetChildInt("PlayerNumber", 0), -1) << depot.Name;
+        EXPECT_EQ(found->GetChildInt("GroupNumber", -1), -1) << depot.Name;
+        const D3DXVECTOR3 at = found->GetChildVector3("Position", -1, -1, -1);
+        EXPECT_EQ(at.x, depot.X) << depot.Name;
+        EXPECT_EQ(at.z, depot.Z) << depot.Name;
+    }
 }
 
 TEST_F(Level11Content, TimedEventsAreShort) {

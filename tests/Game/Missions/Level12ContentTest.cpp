@@ -28,11 +28,12 @@ TEST_F(Level12Content, EveryNamedObjectExistsWithItsKind) {
                     "Chi_post_23",   "Chi_aa_post_1",   "Chi_aa_post_2", "Chi_aa_post_3",
                     "Chi_tech_hold", "Chi_dragon_1",    "Chi_dragon_2",  "Chi_dragon_3",
                     "Chi_dragon_4",  "Chi_base_tigers", "Chi_base_bmps", "Chi_base_infantry",
-                    "Chi_medic_1",   "Chi_medic_2",     "Chi_medic_3",   "Reinforce"}},
+                    "Chi_medic_1",   "Chi_medic_2",     "Chi_medic_3",   "Reinforce",
+                    "Rus_base"}},
          {"spawn point",
           {"SP_reinforce", "SP_dra_7", "SP_dra_8", "SP_dra_12", "SP_boom", "SP_boom_1", "SP_boom_2",
            "SP_boom_3", "SP_boom_4", "SP_boom_5", "SP_boom_6", "SP_boom_7"}},
-         {"trigger", {"T_camp", "T_camp_air"}},
+         {"trigger", {"T_camp", "T_camp_air", "T_rus_base"}},
          {"event",
           {"E_wall", "E_base", "E_medic_1", "E_medic_2", "E_medic_3", "E_mines", "E_camp",
            "E_dra_up_7", "E_dra_up_8", "E_dra_down_9", "E_dra_down_12"}},
@@ -137,6 +138,13 @@ TEST_F(Level12Content, TheCampsSquaresHoldTheCampAndItsTasksMarker) {
             EXPECT_GE(inside, 1) << c.Square << ": " << name;
         }
     }
+}
+
+// "Дойти до базы" is done by Ivan in the square around the Russian base (a
+// command centre and a turret on the northern edge) that the task marks.
+TEST_F(Level12Content, TheBaseTasksSquareHoldsTheBaseAndItsMarker) {
+    ASSERT_NE(MissionRoot, nullptr);
+    ExpectSquareHoldsOnly("T_rus_base", {37500, 1400, 74500}, "Rus_base");
 }
 
 TEST_F(Level12Content, TheGroundIsTheSmallCampaignGround) {

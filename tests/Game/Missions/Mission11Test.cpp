@@ -110,8 +110,9 @@ TEST_F(Mission11Test, InitSetsUpTheOpening) {
         expected.push_back(Action(a, 1));
     Append(expected, {Line("Level11Msg01", SecondSpecial), Objective("Level11Task01", true),
                       Objective("Level11Task05", true), Mark(1, "26250 1400 50000"),
-                      Objective("Level01Task07", true), Reveal("14000,57000,11000,4"),
-                      Reveal("14000,51000,11000,4"), Reveal("14000,44000,11000,4")});
+                      Objective("Level01Task07", true), Mark(2, "24000 1400 64000"),
+                      Reveal("14000,57000,11000,4"), Reveal("14000,51000,11000,4"),
+                      Reveal("14000,44000,11000,4")});
     for (const char* e : {"E_antelope_1", "E_antelope_2", "E_gotcha", "E_first", "E_in"})
         expected.push_back(Event(e));
     expected.push_back(Watch("DG_barrier"));
@@ -308,7 +309,11 @@ TEST_F(Mission11Test, EventsDoWhatTheLevelsStoryNeeds) {
 
 TEST_F(Mission11Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
     MissionDoubles::AddGroup("Reinforce");
+    // The depots' task marks each depot; the minimap signals where they are.
     List two = {Line("Level11Msg03", SecondSpecial), Objective("Level11Task03", true)};
+    for (const char* point :
+         {"9300 583 18600", "8600 612 48000", "8000 600 36000", "8000 530 27000", "8700 768 10600"})
+        two.push_back(Mark(7, point));
     for (const char* xz : {"9300,18600", "8600,48000", "8000,36000", "8000,27000", "8700,10600"})
         two.push_back(Marker(xz));
     RunRows<BLMission11>(
@@ -362,16 +367,17 @@ TEST_F(Mission11Test, TimerTwelveStrikesOneOfThreePlacesByTheRuntimesRandomDraw)
 TEST_F(Mission11Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
     List two = {Line("Level11Msg05", 4)};
     Append(two, CommandPost());
-    Append(two, {Done(103), Watch("DG_CC"), Timed("ET_cc_task")});
+    Append(two, {Watch("DG_CC"), Timed("ET_cc_task")});
     RunRows<BLMission11>(
         &BLMission11::OnDeadGroup,
         {
             {1, {Line("Level11Msg04", 4), Timed("ET_capture"), Timed("ET_use_tech")}},
             {2, two, &BLMission11::m_nObj2},
             {3, {Bind("Rus_CC", 0), Line("Level11Msg07", 0), Bind("Neutral_2", 1), Done(102)}},
-            {4, {Done(101), "GameOver(0)"}},
+            // The general is caught with his transport or his plane.
+            {4, {Done(101), Done(104), "GameOver(0)"}},
             {5, {"GameOver(1)"}},
-            {6, {"GameOver(0)"}},
+            {6, {Done(104), "GameOver(0)"}},
             {7, {Timed("ET_tiger_a")}},
             {0, {}},
             {8, {}},

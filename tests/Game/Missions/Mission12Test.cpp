@@ -24,14 +24,14 @@ using MissionWorld::Append;
 
 const std::string Dir = "Media\\Levels\\level12\\";
 
-const List AllGroups = {"Rus_main",      "Rus_a",           "Rus_snipers",   "Rus_prisoners",
-                        "Rus_civils",    "Rus_mines",       "Chi_post_1",    "Chi_post_12",
-                        "Chi_post_23",   "Chi_aa_post_1",   "Chi_aa_post_2", "Chi_aa_post_3",
-                        "Chi_tech_hold", "Chi_dragon_1",    "Chi_dragon_2",  "Chi_dragon_3",
-                        "Chi_dragon_4",  "Chi_base_tigers", "Chi_base_bmps", "Chi_base_infantry",
-                        "Chi_medic_1",   "Chi_medic_2",     "Chi_medic_3",   "Reinforce"};
+const List AllGroups = {
+    "Rus_main",      "Rus_a",         "Rus_snipers",     "Rus_prisoners", "Rus_civils",
+    "Rus_mines",     "Chi_post_1",    "Chi_post_12",     "Chi_post_23",   "Chi_aa_post_1",
+    "Chi_aa_post_2", "Chi_aa_post_3", "Chi_tech_hold",   "Chi_dragon_1",  "Chi_dragon_2",
+    "Chi_dragon_3",  "Chi_dragon_4",  "Chi_base_tigers", "Chi_base_bmps", "Chi_base_infantry",
+    "Chi_medic_1",   "Chi_medic_2",   "Chi_medic_3",     "Reinforce",     "Rus_base"};
 
-constexpr int Ivan = 4, Shershen = 10;
+constexpr int Civil = 3, Ivan = 4, Shershen = 10;
 
 void NumberObjectives(BLMission12& m) {
     int* objectives[] = {&m.m_Obj1, &m.m_Obj2, &m.m_Obj3, &m.m_Obj4, &m.m_Obj5, &m.m_Obj6};
@@ -88,6 +88,8 @@ TEST_F(Mission12Test, InitSetsUpTheOpening) {
                            Task("Level12Task01", "Level12Descr01"),
                            Mark(0, "32061 1800 13555"),
                            Task("Level01Task07", "Level01Msg40"),
+                           Mark(1, "37500 1400 74500"),
+                           Bind("Rus_base", 0),
                            Timed("ET_dragons"),
                            Minerals(2000, 0),
                            Reveal("21000,62000,6000,5")};
@@ -263,6 +265,7 @@ TEST_F(Mission12Test, EventsDoWhatTheLevelsStoryNeeds) {
 }
 
 TEST_F(Mission12Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
+    Give("Rus_civils", Civil);
     RunRows<BLMission12>(&BLMission12::OnDeadGroup,
                          {
                              {1,
@@ -273,9 +276,10 @@ TEST_F(Mission12Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
                              {2, {}},
                              {3, {}},
                              {4, {}},
-                             {5, {"GameOver(0)"}},
+                             // The camp is taken with its people alive.
+                             {5, {Done(104), "GameOver(0)"}},
                              {6, {"ShowMissionMessage(Level12Msg08,ffc8ffc8,c8000000,-1)"}},
-                             {7, {"GameOver(0)"}},
+                             {7, {Done(104), "GameOver(0)"}},
                              {8, {}},
                              {9, {}},
                              {10, {}},
@@ -294,6 +298,15 @@ TEST_F(Mission12Test, DeadGroupsDoWhatTheLevelsStoryNeeds) {
         BLMission12 mission;
         mission.OnDeadGroup(f.Function);
         EXPECT_TRUE(mission.*f.Flag) << f.Function;
+    }
+    // With none of the camp's people left there is nobody to free: the camp
+    // falls, but its task stays open.
+    Strip("Rus_civils", Civil);
+    for (int function : {5, 7}) {
+        BLMission12 mission;
+        NumberObjectives(mission);
+        mission.OnDeadGroup(function);
+        EXPECT_EQ(MissionDoubles::Take(), List{"GameOver(0)"}) << function;
     }
 }
 
@@ -320,8 +333,8 @@ TEST_F(Mission12Test, TimedEventsDoWhatTheLevelsStoryNeeds) {
               Event("E_dra_down_12")}},
             {7,
              {Line("Level12Msg10", 4), Timed("ET_cupol"), Move("Chi_base_bmps", "32661 1850 12055"),
-              Task("Level12Task04", "Level12Descr04"), Strike("SP_boom_2", 12, 0),
-              Strike("SP_boom_3", 12, 0)},
+              Task("Level12Task04", "Level12Descr04"), Mark(7, "32061 1800 13555"),
+              Strike("SP_boom_2", 12, 0), Strike("SP_boom_3", 12, 0)},
              &BLMission12::m_Obj4},
             {8,
              {Strike("SP_boom", 12, 0), Strike("SP_boom_1", 12, 0), Strike("SP_boom_5", 12, 0),

@@ -9,6 +9,7 @@
 
 #include "Missions/Campaign/BL_Mission11.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Units/Types/BL_BunkerUnit.h"
 
 namespace {
 
@@ -114,6 +115,100 @@ TEST_F(Level11RunTest, BeatingTheRoadsBarrierBreaksThrough) {
     EXPECT_FALSE(done()) << "the tiger still stands";
     BLScript::GroupKill("Chi_hold_1");
     ASSERT_TRUE(RunUntil(done, 80));
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Перехватить генерала" follows the general's plane and is done when the
+// plane he flies off in is brought down, which wins: the task no longer
+// stays open at the victory.
+TEST_F(Level11RunTest, DowningTheGeneralsPlaneInterceptsHim) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    RunUntil([] { return false; }, 4);
+    // The road by the barrier, then the general's camp: he runs.
+    Place("Rus_main", 24000.0f, 52000.0f);
+    ASSERT_TRUE(RunUntil([] { return EventActive("E_retreat"); }, 40));
+    Place("Rus_main", 30000.0f, 56000.0f);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj4 >= 0; }, 80));
+    RunUntil([] { return false; }, 6);
+    const BLUIObjective* chase = g_pBLGameUI->GetObjective(mission->m_nObj4);
+    ASSERT_NE(chase, nullptr);
+    EXPECT_GE(chase->m_vMarkers.size(), 1u);
+    // East of his camp: his plane is watched.
+    Place("Rus_main", 36000.0f, 50000.0f);
+    ASSERT_TRUE(RunUntil([] { return WatchActive("DG_plane"); }, 40));
+    EXPECT_FALSE(chase->IsDone);
+    BLScript::GroupKill("Plane_vesk");
+    ASSERT_TRUE(RunUntil(Over, 60));
+    EXPECT_TRUE(g_pBLGameUI->GetObjective(mission->m_nObj4)->IsDone);
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 12);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Захватить склады" ("Разведка отметила китайские склады на западе.
+// Захватите их.") marks the five depots and is done once the player's
+// riflemen have taken every one of them, not when the planes fall.
+TEST_F(Level11RunTest, TakingEveryDepotCapturesThem) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    RunUntil([] { return false; }, 4);
+    // The road block falls: the depots are named.
+    BLScript::GroupKill("Guard_1");
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj3 >= 0; }, 120));
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj3);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->m_vMarkers.size(), 5u);
+    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj3)->IsDone; };
+    BLScript::GroupKill("Chi_plane_1");
+    ASSERT_TRUE(RunUntil([] { return !WatchActive("DG_plane_5"); }, 40));
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done()) << "the planes' fall takes no depot";
+    BLUnit* rifleman = nullptr;
+    for (BLUnit* unit : Members("Rus_main"))
+        if (unit->m_iUnitType == 0)
+            rifleman = unit;
+    ASSERT_NE(rifleman, nullptr);
+    // One rifleman goes into each depot in turn, which takes it, and out.
+    const char* depots[] = {"Depot_1", "Depot_2", "Depot_3", "Depot_4", "Depot_5"};
+    for (const char* name : depots) {
+        auto* depot = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName(name));
+        ASSERT_NE(depot, nullptr) << name;
+        EXPECT_FALSE(done()) << name;
+        ASSERT_TRUE(depot->TryLoadUnit(rifleman)) << name;
+        EXPECT_EQ(depot->m_iPlayer, 0) << name;
+        depot->UnloadAll(false);
+        ASSERT_TRUE(RunUntil([rifleman] { return rifleman->m_pBunker == nullptr; }, 20)) << name;
+        RunUntil([] { return false; }, 4);
+    }
+    ASSERT_TRUE(RunUntil(done, 20));
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Дойти до базы" ("Доведите Ивана ... до базы") marks the Russian base and
+// is done by Ivan there; his riflemen do not do it for him.
+TEST_F(Level11RunTest, IvanAtTheBaseReachesIt) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj6);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->m_vMarkers.size(), 1u);
+    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj6)->IsDone; };
+    BLUnit *ivan = nullptr, *rifleman = nullptr;
+    for (BLUnit* unit : Members("Rus_main"))
+        (unit->m_iUnitType == 4 ? ivan : rifleman) = unit;
+    ASSERT_NE(ivan, nullptr);
+    ASSERT_NE(rifleman, nullptr);
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done());
+    rifleman->SetPosition(D3DXVECTOR3(22000.0f, rifleman->GetPosition().y, 62000.0f));
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done());
+    ivan->SetPosition(D3DXVECTOR3(22500.0f, ivan->GetPosition().y, 62000.0f));
+    ASSERT_TRUE(RunUntil(done, 20));
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 

@@ -130,6 +130,60 @@ TEST_F(Level12RunTest, ThePlayersStrikeOnTheCampCallsTheAviation) {
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
+// "Взять лагерь" ("Взять китайский лагерь и освободить жителей"), given
+// once the column passes the wall, marks the camp and is done when the
+// camp's riflemen are beaten with its people alive, which wins: the task no
+// longer stays open at the victory.
+TEST_F(Level12RunTest, BeatingTheCampsRiflemenTakesTheCamp) {
+    ASSERT_TRUE(Start());
+    BLMission12* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunUntil([] { return WatchActive("DG_post_1"); }, 200));
+    BLScript::GroupKill("Chi_post_1");
+    ASSERT_TRUE(RunUntil([] { return EventActive("E_wall"); }, 400));
+    // Through the wall: the camp is to be taken.
+    Place("Rus_main", 47700.0f, 57000.0f);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_Obj4 >= 0; }, 200));
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj4);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->m_vMarkers.size(), 1u);
+    // In sight of the camp: its groups come into play.
+    Place("Rus_main", 44000.0f, 38000.0f);
+    ASSERT_TRUE(RunUntil([] { return WatchActive("DG_infantry"); }, 80));
+    EXPECT_FALSE(task->IsDone);
+    ASSERT_FALSE(Members("Rus_civils").empty());
+    BLScript::GroupKill("Chi_base_infantry");
+    ASSERT_TRUE(RunUntil(Over, 80));
+    EXPECT_TRUE(g_pBLGameUI->GetObjective(mission->m_Obj4)->IsDone);
+    EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 13);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Дойти до базы" ("Доведите Ивана ... до базы") marks the Russian base on
+// the northern edge and is done by Ivan there, not by the rest of the column.
+TEST_F(Level12RunTest, IvanAtTheBaseReachesIt) {
+    ASSERT_TRUE(Start());
+    BLMission12* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj6);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->m_vMarkers.size(), 1u);
+    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_Obj6)->IsDone; };
+    BLUnit *ivan = nullptr, *other = nullptr;
+    for (BLUnit* unit : Members("Rus_main"))
+        (unit->m_iUnitType == 4 ? ivan : other) = unit;
+    ASSERT_NE(ivan, nullptr);
+    ASSERT_NE(other, nullptr);
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done());
+    other->SetPosition(D3DXVECTOR3(39000.0f, other->GetPosition().y, 73000.0f));
+    RunUntil([] { return false; }, 8);
+    EXPECT_FALSE(done());
+    ivan->SetPosition(D3DXVECTOR3(39500.0f, ivan->GetPosition().y, 73000.0f));
+    ASSERT_TRUE(RunUntil(done, 20));
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
 TEST_F(Level12RunTest, OnlyTheFirstDragonLaunchMakesADragon) {
     ASSERT_TRUE(Start());
     BLMission12* mission = Mission();
