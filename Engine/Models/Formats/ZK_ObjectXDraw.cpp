@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -328,12 +329,63 @@ std::vector<FaceRun> SubsetRuns(ID3DXMesh* mesh, DWORD subset) {
     return runs;
 }
 
-// The device objects of one instanced draw, released together.
-struct InstancedDraw {
+// What a mesh container keeps for its instanced draws from frame to frame:
+// its declaration with the records' elements and the records' buffer (grown
+// as needed, refilled for each batch). Released with the container's object
+// (ForgetDeferred); a mesh that cannot take the records is remembered too.
+struct InstanceStream {
     IDirect3DVertexDeclaration9* Declaration = nullptr;
+    IDirect3DVertexBuffer9* Records = nullptr;
+    UINT Capacity = 0; // records
+    bool Refused = false;
+};
+
+std::unordered_map<const D3DXMESHCONTAINER_DERIVED*, InstanceStream>& InstanceStreams() {
+    static std::unordered_map<const D3DXMESHCONTAINER_DERIVED*, InstanceStream> streams;
+    return streams;
+}
+
+void ReleaseInstanceStream(InstanceStream& stream) {
+    if (stream.Declaration)
+        stream.Declaration->Release();
+    if (stream.Records)
+        stream.Records->Release();
+    stream = {};
+}
+
+// The mesh's own elements on stream 0 and the records on stream 1 (texture
+// coordinates 4 to 7); null when the mesh already uses those.
+IDirect3DVertexDeclaration9* MakeInstanceDeclaration(ID3DXMesh* mesh) {
+    D3DVERTEXELEMENT9 elements[MAX_FVF_DECL_SIZE + 4] = {};
+    if (!ZK.Device || FAILED(mesh->GetDeclaration(elements)))
+        return nullptr;
+    std::size_t end = 0;
+    while (end < MAX_FVF_DECL_SIZE && elements[end].Stream != 0xFF) {
+        if (elements[end].Usage == D3DDECLUSAGE_TEXCOORD && elements[end].UsageIndex >= 4)
+            return nullptr;
+        ++end;
+    }
+    if (end >= MAX_FVF_DECL_SIZE - 4)
+        return nullptr;
+    for (BYTE i = 0; i < 4; ++i)
+        elements[end + i] = {1,
+                             WORD(16 * i),
+                             D3DDECLTYPE_FLOAT4,
+                             D3DDECLMETHOD_DEFAULT,
+                             D3DDECLUSAGE_TEXCOORD,
+                             BYTE(4 + i)};
+    elements[end + 4] = D3DDECL_END();
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    return SUCCEEDED(ZK.Device->CreateVertexDeclaration(elements, &declaration)) ? declaration
+                                                                                 : nullptr;
+}
+
+// The device objects of one instanced draw.
+struct InstancedDraw {
+    IDirect3DVertexDeclaration9* Declaration = nullptr; // the container's
+    IDirect3DVertexBuffer9* Records = nullptr;          // the container's
     IDirect3DVertexBuffer9* Vertices = nullptr;
     IDirect3DIndexBuffer9* Indices = nullptr;
-    IDirect3DVertexBuffer9* Records = nullptr;
     UINT Stride = 0;
     std::vector<FaceRun> Runs;
 
@@ -341,49 +393,47 @@ struct InstancedDraw {
     InstancedDraw(const InstancedDraw&) = delete;
     InstancedDraw& operator=(const InstancedDraw&) = delete;
     ~InstancedDraw() {
-        for (IUnknown* object :
-             {static_cast<IUnknown*>(Declaration), static_cast<IUnknown*>(Vertices),
-              static_cast<IUnknown*>(Indices), static_cast<IUnknown*>(Records)})
-            if (object)
-                object->Release();
+        if (Vertices)
+            Vertices->Release();
+        if (Indices)
+            Indices->Release();
     }
 
-    // The mesh's own elements on stream 0 and the records on stream 1; false
-    // when the mesh already uses the records' texture coordinates 4 to 7.
-    bool Prepare(ID3DXMesh* mesh, DWORD subset,
-                 const std::vector<ZKObjectX::_tagInstanceRecord>& records) {
+    // False when the batch must be drawn one instance at a time.
+    bool Prepare(const ZKObjectX::_tagInstanceBatch& batch) {
+        ID3DXMesh* mesh = batch.pMeshContainer->MeshData.pMesh;
         IDirect3DDevice9* device = ZK.Device;
-        D3DVERTEXELEMENT9 elements[MAX_FVF_DECL_SIZE + 4] = {};
-        if (!device || FAILED(mesh->GetDeclaration(elements)))
+        InstanceStream& stream = InstanceStreams()[batch.pMeshContainer];
+        if (!device || stream.Refused)
             return false;
-        std::size_t end = 0;
-        while (end < MAX_FVF_DECL_SIZE && elements[end].Stream != 0xFF) {
-            if (elements[end].Usage == D3DDECLUSAGE_TEXCOORD && elements[end].UsageIndex >= 4)
-                return false;
-            ++end;
+        if (!stream.Declaration)
+            stream.Declaration = MakeInstanceDeclaration(mesh);
+        const auto count = UINT(batch.Instances.size());
+        if (stream.Declaration && stream.Capacity < count) {
+            if (stream.Records)
+                stream.Records->Release();
+            stream.Records = nullptr;
+            stream.Capacity = 0;
+            const UINT capacity = std::max(count, 16u);
+            if (SUCCEEDED(device->CreateVertexBuffer(
+                    capacity * UINT(sizeof(ZKObjectX::_tagInstanceRecord)), D3DUSAGE_WRITEONLY, 0,
+                    D3DPOOL_MANAGED, &stream.Records, nullptr)))
+                stream.Capacity = capacity;
         }
-        if (end >= MAX_FVF_DECL_SIZE - 4)
+        Runs = SubsetRuns(mesh, batch.Subset);
+        if (!stream.Declaration || !stream.Records || Runs.empty()) {
+            stream.Refused = !stream.Declaration || Runs.empty();
             return false;
-        for (BYTE i = 0; i < 4; ++i)
-            elements[end + i] = {1,
-                                 WORD(16 * i),
-                                 D3DDECLTYPE_FLOAT4,
-                                 D3DDECLMETHOD_DEFAULT,
-                                 D3DDECLUSAGE_TEXCOORD,
-                                 BYTE(4 + i)};
-        elements[end + 4] = D3DDECL_END();
-        Runs = SubsetRuns(mesh, subset);
+        }
+        Declaration = stream.Declaration;
+        Records = stream.Records;
         Stride = mesh->GetNumBytesPerVertex();
-        if (Runs.empty() || FAILED(device->CreateVertexDeclaration(elements, &Declaration)) ||
-            FAILED(mesh->GetVertexBuffer(&Vertices)) || FAILED(mesh->GetIndexBuffer(&Indices)))
-            return false;
-        const UINT bytes = UINT(records.size() * sizeof(ZKObjectX::_tagInstanceRecord));
+        const UINT bytes = count * UINT(sizeof(ZKObjectX::_tagInstanceRecord));
         void* locked = nullptr;
-        if (FAILED(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
-                                              &Records, nullptr)) ||
-            FAILED(Records->Lock(0, 0, &locked, 0)) || !locked)
+        if (FAILED(mesh->GetVertexBuffer(&Vertices)) || FAILED(mesh->GetIndexBuffer(&Indices)) ||
+            FAILED(Records->Lock(0, bytes, &locked, 0)) || !locked)
             return false;
-        std::memcpy(locked, records.data(), bytes);
+        std::memcpy(locked, batch.Instances.data(), bytes);
         Records->Unlock();
         return true;
     }
@@ -411,7 +461,7 @@ void DrawBatch(ZKObjectX::_tagInstanceBatch& batch) {
     ID3DXMesh* mesh = batch.pMeshContainer->MeshData.pMesh;
     InstancedDraw draw;
     const D3DXHANDLE technique = InstancedTechnique(batch);
-    const bool instanced = technique && draw.Prepare(mesh, batch.Subset, batch.Instances);
+    const bool instanced = technique && draw.Prepare(batch);
     UINT passes = 0;
     ZKMaterialEffect* effect = SetUpEffect(material, &passes, instanced ? technique : nullptr);
     if (!effect)
@@ -478,6 +528,14 @@ void ZKObjectX::ForgetDeferred() {
                 return true;
         return false;
     };
+    for (D3DXFRAME_DERIVED* frame : m_Frames) {
+        auto* container = static_cast<D3DXMESHCONTAINER_DERIVED*>(frame->pMeshContainer);
+        auto stream = InstanceStreams().find(container);
+        if (container && stream != InstanceStreams().end()) {
+            ReleaseInstanceStream(stream->second);
+            InstanceStreams().erase(stream);
+        }
+    }
     m_InstanceBatches.erase(
         std::remove_if(m_InstanceBatches.begin(), m_InstanceBatches.end(),
                        [&](const _tagInstanceBatch& batch) { return mine(batch.pMeshContainer); }),
