@@ -2,10 +2,13 @@
 // shows the normal texture, the damaged variant once the character shows its
 // damaged set, and the normal one again after. Entities gathered into the
 // engine's instance batches are drawn as drawn one by one (each in its place,
-// with its side's texture and its own damaged state), in one call a kind.
+// with its side's texture and its own damaged state), in one call a kind,
+// through the test model's effect and through the game's own model effect.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -167,51 +170,89 @@ technique TexturedInstanced {
 }
 )";
 
-// Three tanks and two jeeps of the other side, one tank hurt: gathered, they
-// make the same picture as drawn one by one, each model in its own place with
-// its own texture, in one call a mesh part and look instead of one a model.
-TEST_F(CharacterGLTest, GatheredEntitiesLookAsDrawnOneByOneInOneCallAKind) {
-    TempFolder::Write(Root + "Media/ShaderFX/fx/static.fx", kInstancedEffect);
-    TempFolder::Write(Root + "Media/Textures/Textures/jeep.dds", CharacterWorld::Dds(0xFF4060C0));
-    std::vector<XWriter::Node> jeep = XModel::StaticModel();
-    for (XWriter::Node& n : jeep)
-        CharacterWorld::RenameTexture(n, "textures\\wall.bmp", "Textures\\jeep.dds");
-    WriteModel("jeep", jeep);
-    // Side by side along x, the camera's view 7 wide at their depth.
-    const struct {
-        const char* Character;
-        float X;
-    } placed[] = {{"tank", -3.0f}, {"jeep", -1.5f}, {"tank", 0.0f}, {"jeep", 1.5f}, {"tank", 3.0f}};
-    std::vector<std::unique_ptr<BLChrEntity>> owned;
-    std::vector<BLChrEntity*> entities;
-    for (const auto& p : placed) {
-        const std::unique_ptr<TXMLDoc> doc =
-            Parse(std::string("<ChrEntity Name=\"E\" CharacterName=\"") + p.Character +
-                  "\"><Position x=\"" + std::to_string(p.X) + "\" y=\"-2\" z=\"0\"/></ChrEntity>");
-        ASSERT_NE(doc, nullptr);
-        owned.push_back(std::make_unique<BLChrEntity>());
-        owned.back()->Load(doc->GetRoot("ChrEntity"));
-        ASSERT_NE(owned.back()->m_pEntity, nullptr) << p.Character;
-        owned.back()->Update(0.0f);
-        entities.push_back(owned.back().get());
+// Three tanks and two jeeps of the other side side by side, one tank hurt,
+// drawn through the effect one by one and then gathered: the two frames, with
+// the draw calls each took.
+struct TwoWays {
+    std::vector<D3DCOLOR> OneByOne, Gathered;
+    std::uint64_t OneByOneCalls = 0, GatheredCalls = 0;
+};
+
+constexpr struct {
+    const char* Character;
+    float X; // the camera's view is 7 wide at their depth
+} kPlaced[] = {{"tank", -3.0f}, {"jeep", -1.5f}, {"tank", 0.0f}, {"jeep", 1.5f}, {"tank", 3.0f}};
+
+class GatheredGLTest : public CharacterGLTest {
+protected:
+    TwoWays DrawBothWays(const std::string& effect) {
+        TwoWays out;
+        TempFolder::Write(Root + "Media/ShaderFX/fx/static.fx", effect);
+        TempFolder::Write(Root + "Media/Textures/Textures/jeep.dds",
+                          CharacterWorld::Dds(0xFF4060C0));
+        std::vector<XWriter::Node> jeep = XModel::StaticModel();
+        for (XWriter::Node& n : jeep)
+            CharacterWorld::RenameTexture(n, "textures\\wall.bmp", "Textures\\jeep.dds");
+        WriteModel("jeep", jeep);
+        std::vector<std::unique_ptr<BLChrEntity>> owned;
+        std::vector<BLChrEntity*> entities;
+        for (const auto& p : kPlaced) {
+            const std::unique_ptr<TXMLDoc> doc = Parse(
+                std::string("<ChrEntity Name=\"E\" CharacterName=\"") + p.Character +
+                "\"><Position x=\"" + std::to_string(p.X) + "\" y=\"-2\" z=\"0\"/></ChrEntity>");
+            EXPECT_NE(doc, nullptr);
+            owned.push_back(std::make_unique<BLChrEntity>());
+            if (doc)
+                owned.back()->Load(doc->GetRoot("ChrEntity"));
+            EXPECT_NE(owned.back()->m_pEntity, nullptr) << p.Character;
+            if (!owned.back()->m_pEntity)
+                return out;
+            owned.back()->Update(0.0f);
+            entities.push_back(owned.back().get());
+        }
+        damaged = entities[2];
+        out.OneByOne = DrawAll(entities, false, &out.OneByOneCalls);
+        out.Gathered = DrawAll(entities, true, &out.GatheredCalls);
+        return out;
     }
-    damaged = entities[2];
-    std::uint64_t oneByOne = 0, gathered = 0;
-    const std::vector<D3DCOLOR> expected = DrawAll(entities, false, &oneByOne);
-    const std::vector<D3DCOLOR> frame = DrawAll(entities, true, &gathered);
-    // Each front shows its own look.
-    const D3DCOLOR looks[] = {0xC08040u, 0x4060C0u, 0x202020u, 0x4060C0u, 0xC08040u};
-    for (std::size_t i = 0; i < std::size(placed); ++i)
-        EXPECT_EQ(Colour(D3DXVECTOR3(placed[i].X + 0.5f, 0.5f, 0.0f)), looks[i])
-            << placed[i].Character << " at " << placed[i].X;
-    EXPECT_EQ(frame, expected);
     // One by one every model draws each of its parts; gathered, each part
     // once for every look it has: the tanks' walls normal and hurt, the
     // jeeps', and each kind's roof.
-    const std::uint64_t parts = oneByOne / std::size(placed);
-    EXPECT_EQ(oneByOne, parts * std::size(placed));
-    EXPECT_LT(gathered, oneByOne);
-    EXPECT_LE(gathered, 3 * parts);
+    static void ExpectFewerCalls(const TwoWays& drawn) {
+        const std::uint64_t parts = drawn.OneByOneCalls / std::size(kPlaced);
+        EXPECT_EQ(drawn.OneByOneCalls, parts * std::size(kPlaced));
+        EXPECT_LT(drawn.GatheredCalls, drawn.OneByOneCalls);
+        EXPECT_LE(drawn.GatheredCalls, 3 * parts);
+    }
+};
+
+// Gathered, the models keep their places and their sides' and hurt looks.
+TEST_F(GatheredGLTest, TheModelsKeepTheirPlacesAndLooksInOneCallAKind) {
+    const TwoWays drawn = DrawBothWays(kInstancedEffect);
+    ASSERT_FALSE(HasFailure());
+    const D3DCOLOR looks[] = {0xC08040u, 0x4060C0u, 0x202020u, 0x4060C0u, 0xC08040u};
+    for (std::size_t i = 0; i < std::size(kPlaced); ++i)
+        EXPECT_EQ(Colour(D3DXVECTOR3(kPlaced[i].X + 0.5f, 0.5f, 0.0f)), looks[i])
+            << kPlaced[i].Character << " at " << kPlaced[i].X;
+    EXPECT_EQ(drawn.Gathered, drawn.OneByOne);
+    ExpectFewerCalls(drawn);
+}
+
+// Through the game's own model effect (its lit, fogged technique and the
+// instanced twin), the gathered frame is the frame drawn one by one.
+TEST_F(GatheredGLTest, TheGamesModelEffectDrawsTheSamePictureGathered) {
+    std::ifstream file(std::string(ORVANE_TEST_DATA) + "/../Media/ShaderFX/StaticMesh.fx");
+    ASSERT_TRUE(file.good());
+    const std::string effect((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    const TwoWays drawn = DrawBothWays(effect);
+    ASSERT_FALSE(HasFailure());
+    // The models show against the black clear colour, the sides apart.
+    EXPECT_NE(Colour(D3DXVECTOR3(kPlaced[0].X + 0.5f, 0.5f, 0.0f)),
+              Colour(D3DXVECTOR3(kPlaced[1].X + 0.5f, 0.5f, 0.0f)));
+    EXPECT_NE(Colour(D3DXVECTOR3(kPlaced[0].X + 0.5f, 0.5f, 0.0f)), 0u);
+    EXPECT_EQ(drawn.Gathered, drawn.OneByOne);
+    ExpectFewerCalls(drawn);
 }
 
 } // namespace
