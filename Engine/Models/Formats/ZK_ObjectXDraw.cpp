@@ -422,7 +422,7 @@ struct InstancedDraw {
         }
         Runs = SubsetRuns(mesh, batch.Subset);
         if (!stream.Declaration || !stream.Records || Runs.empty()) {
-            stream.Refused = !stream.Declaration || Runs.empty();
+            stream.Refused = !stream.Declaration; // a subset without faces refuses itself only
             return false;
         }
         Declaration = stream.Declaration;
