@@ -23,6 +23,7 @@
 namespace Zelkor {
 
 std::vector<ZKObjectX::_tagMaterialInfo> ZKObjectX::m_DeferredRenderMeshes;
+std::vector<ZKObjectX::_tagInstanceBatch> ZKObjectX::m_InstanceBatches;
 std::int32_t ZKObjectX::m_iRenderFlags = 0;
 void* ZKObjectX::m_pUserData = nullptr;
 

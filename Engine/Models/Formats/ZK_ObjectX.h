@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Core/Math/ZK_BoundingBox.h"
@@ -90,6 +91,26 @@ public:
         ZKMaterial* pMaterial = nullptr;
         std::vector<_tagMeshInfo> Meshes;
     };
+    // One instance of a batch as its vertex shader reads it from stream 1
+    // (TEXCOORD4 to 7): the world matrix's first three columns, then the
+    // material's diffuse colour and alpha when it was gathered (0 to 1).
+    struct _tagInstanceRecord {
+        float Columns[12];
+        float Color[4];
+    };
+    // The subsets of one mesh drawn alike: the same subset, material, stage
+    // textures (a hurt unit's are swapped in) and technique override.
+    struct _tagInstanceBatch {
+        D3DXMESHCONTAINER_DERIVED* pMeshContainer = nullptr;
+        std::uint32_t Subset = 0;
+        ZKMaterial* pMaterial = nullptr;
+        std::vector<ZKTexture*> Textures;
+        std::string Technique;
+        std::vector<_tagInstanceRecord> Instances;
+    };
+    // Render flag bit 1: Render gathers the subsets of an unskinned hierarchy
+    // into the instance batches instead of drawing them.
+    static constexpr std::int32_t GatherInstancesFlag = 2;
 
     ZKObjectX();
     ~ZKObjectX() override;
@@ -129,7 +150,13 @@ public:
     // ---- Drawing (ZK_ObjectXDraw.cpp) ----
     void Render();
     static void DeferredRender();
+    static std::int32_t GetRenderFlags() { return m_iRenderFlags; }
     static void SetRenderFlags(std::int32_t flags) { m_iRenderFlags = flags; }
+    // Draws the gathered batches, each with one instanced call per pass
+    // through its technique's "Instanced" variant, and empties them. A batch
+    // whose effect has no such variant, or whose mesh cannot take the
+    // instance stream, is drawn one instance at a time.
+    static void RenderInstanced();
     static void SetUserData(void* data) { m_pUserData = data; }
     static void* GetUserData() { return m_pUserData; }
     void DrawBoundingBoxes(D3DXFRAME* frame);
@@ -146,7 +173,8 @@ public:
     std::vector<ZKMaterial*> m_Materials; // distinct, one reference each
 
     static std::vector<_tagMaterialInfo> m_DeferredRenderMeshes;
-    static std::int32_t m_iRenderFlags; // bit 0: Render collects instead of drawing
+    static std::vector<_tagInstanceBatch> m_InstanceBatches;
+    static std::int32_t m_iRenderFlags; // bit 0: Render collects instead of drawing; bit 1: gathers
     static void* m_pUserData;
 
 private:
@@ -167,8 +195,12 @@ private:
     bool BuildBonePalette(D3DXMESHCONTAINER_DERIVED* container, std::uint32_t combination);
     void DrawFrame(D3DXFRAME* frame);
     void DrawMeshContainer(D3DXMESHCONTAINER_DERIVED* container, D3DXFRAME_DERIVED* frame);
-    // Takes this object's containers out of the deferred list.
+    // Takes this object's containers out of the deferred list and the batches.
     void ForgetDeferred();
+    // False (nothing gathered) for a hierarchy that must be drawn at once: a
+    // skinned one, one under a numbered technique override, or one whose
+    // materials carry their own effect values.
+    bool GatherInstances();
 };
 
 } // namespace Zelkor

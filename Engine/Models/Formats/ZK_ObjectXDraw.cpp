@@ -1,11 +1,15 @@
 // Drawing mesh hierarchies through their materials' effects: the groups of
 // subsets by material made at load, direct drawing, collecting into the
 // library-wide deferred list and drawing that list with one effect set-up per
-// material, the unused frame-by-frame path and the boxes.
+// material, gathering into instance batches drawn with one instanced call
+// each, the unused frame-by-frame path and the boxes.
 #include "Models/Formats/ZK_ObjectX.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Materials/ZK_Material.h"
@@ -24,9 +28,10 @@ void BeginEffectDrawing() {
     ZK.LastMaterial = nullptr;
 }
 
-// Prepares the device and the effect for a material and begins the effect;
-// null when there is no effect to draw with.
-ZKMaterialEffect* SetUpEffect(ZKMaterial* material, UINT* passes) {
+// Prepares the device and the effect for a material and begins the effect
+// (with the given technique, else the one the overrides choose); null when
+// there is no effect to draw with.
+ZKMaterialEffect* SetUpEffect(ZKMaterial* material, UINT* passes, D3DXHANDLE technique = nullptr) {
     *passes = 0;
     ZK.CurrentMaterial = material;
     ZKMaterialEffect* effect = ZK.GetEffectOverride() ? ZK.GetEffectOverride() : material->Effect;
@@ -39,7 +44,7 @@ ZKMaterialEffect* SetUpEffect(ZKMaterial* material, UINT* passes) {
         ZK.SelectTextureStages(material);
     if (!effect || !effect->D3DEffect)
         return nullptr;
-    if (!effect->SelectTechnique())
+    if (technique ? FAILED(effect->D3DEffect->SetTechnique(technique)) : !effect->SelectTechnique())
         ZK.FatalError("Error", "Error setting technique");
     effect->SetParams(false);
     effect->D3DEffect->Begin(passes, 0);
@@ -111,6 +116,8 @@ bool ZKObjectX::BuildBonePalette(D3DXMESHCONTAINER_DERIVED* container, std::uint
 }
 
 void ZKObjectX::Render() {
+    if ((m_iRenderFlags & GatherInstancesFlag) && GatherInstances())
+        return;
     if (m_iRenderFlags & 1) {
         for (_tagRenderableMesh* group : m_RenderableMeshes) {
             auto entry = std::find_if(
@@ -204,17 +211,340 @@ void ZKObjectX::DeferredRender() {
     m_pUserData = nullptr;
 }
 
+bool ZKObjectX::GatherInstances() {
+    if (ZK.GetTechniqueOverride() || HasSkinnedMesh())
+        return false;
+    for (const ZKMaterial* material : m_Materials)
+        if (material && !material->CustomEffectParams.empty())
+            return false;
+    const std::string& technique = ZK.GetTechniqueOverrideName();
+    for (_tagRenderableMesh* group : m_RenderableMeshes) {
+        ZKMaterial* material = group->pMaterial;
+        if (!material)
+            continue;
+        const std::size_t stages = std::size(material->StageTextures);
+        for (std::size_t j = 0; j < group->Frames.size(); ++j) {
+            auto* frame = static_cast<D3DXFRAME_DERIVED*>(group->Frames[j]);
+            auto* container = static_cast<D3DXMESHCONTAINER_DERIVED*>(frame->pMeshContainer);
+            if (!container || !container->MeshData.pMesh)
+                continue;
+            const std::uint32_t subset = group->Subsets[j];
+            auto batch = std::find_if(m_InstanceBatches.begin(), m_InstanceBatches.end(),
+                                      [&](const _tagInstanceBatch& b) {
+                                          return b.pMeshContainer == container &&
+                                                 b.Subset == subset && b.pMaterial == material &&
+                                                 b.Technique == technique &&
+                                                 std::equal(b.Textures.begin(), b.Textures.end(),
+                                                            material->StageTextures);
+                                      });
+            if (batch == m_InstanceBatches.end()) {
+                _tagInstanceBatch fresh;
+                fresh.pMeshContainer = container;
+                fresh.Subset = subset;
+                fresh.pMaterial = material;
+                fresh.Textures.assign(material->StageTextures, material->StageTextures + stages);
+                fresh.Technique = technique;
+                m_InstanceBatches.push_back(std::move(fresh));
+                batch = m_InstanceBatches.end() - 1;
+            }
+            const D3DXMATRIX& m = frame->CombinedMatrix;
+            const ZKColor& c = material->Color;
+            batch->Instances.push_back({{m._11, m._21, m._31, m._41, m._12, m._22, m._32, m._42,
+                                         m._13, m._23, m._33, m._43},
+                                        {c.r / 256.0f, c.g / 256.0f, c.b / 256.0f, c.a / 256.0f}});
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The world matrix of an instance record (its fourth column is 0, 0, 0, 1).
+D3DXMATRIX RecordMatrix(const ZKObjectX::_tagInstanceRecord& record) {
+    const float* c = record.Columns;
+    D3DXMATRIX m;
+    m._11 = c[0], m._21 = c[1], m._31 = c[2], m._41 = c[3];
+    m._12 = c[4], m._22 = c[5], m._32 = c[6], m._42 = c[7];
+    m._13 = c[8], m._23 = c[9], m._33 = c[10], m._43 = c[11];
+    m._14 = m._24 = m._34 = 0.0f;
+    m._44 = 1.0f;
+    return m;
+}
+
+// The "Instanced" variant of the technique the batch would be drawn with
+// (its override, else the effect's own); null when the effect has none.
+D3DXHANDLE InstancedTechnique(const ZKObjectX::_tagInstanceBatch& batch) {
+    ZKMaterialEffect* effect =
+        ZK.GetEffectOverride() ? ZK.GetEffectOverride() : batch.pMaterial->Effect;
+    if (!effect || !effect->D3DEffect)
+        return nullptr;
+    std::string name = batch.Technique;
+    if (name.empty()) {
+        D3DXTECHNIQUE_DESC desc{};
+        if (!effect->Technique ||
+            FAILED(effect->D3DEffect->GetTechniqueDesc(effect->Technique, &desc)) || !desc.Name)
+            return nullptr;
+        name = desc.Name;
+    }
+    name += "Instanced";
+    return effect->D3DEffect->GetTechniqueByName(name.c_str());
+}
+
+// One indexed draw of a subset's faces, as DrawSubset draws them: the mesh's
+// attribute ranges, else each run of faces with the subset's attribute.
+struct FaceRun {
+    UINT MinVertex, NumVertices, StartIndex, FaceCount;
+};
+
+std::vector<FaceRun> SubsetRuns(ID3DXMesh* mesh, DWORD subset) {
+    std::vector<FaceRun> runs;
+    DWORD size = 0;
+    if (SUCCEEDED(mesh->GetAttributeTable(nullptr, &size)) && size > 0) {
+        std::vector<D3DXATTRIBUTERANGE> table(size);
+        if (FAILED(mesh->GetAttributeTable(table.data(), &size)))
+            return runs;
+        table.resize(std::min<std::size_t>(size, table.size()));
+        for (const D3DXATTRIBUTERANGE& range : table)
+            if (range.AttribId == subset && range.FaceCount)
+                runs.push_back(
+                    {range.VertexStart, range.VertexCount, range.FaceStart * 3, range.FaceCount});
+        return runs;
+    }
+    DWORD* attributes = nullptr;
+    if (FAILED(mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes)) || !attributes)
+        return runs;
+    const DWORD faces = mesh->GetNumFaces();
+    for (DWORD f = 0; f < faces;) {
+        if (attributes[f] != subset) {
+            ++f;
+            continue;
+        }
+        DWORD end = f;
+        while (end < faces && attributes[end] == subset)
+            ++end;
+        runs.push_back({0, mesh->GetNumVertices(), f * 3, end - f});
+        f = end;
+    }
+    mesh->UnlockAttributeBuffer();
+    return runs;
+}
+
+// What a mesh container keeps for its instanced draws from frame to frame:
+// its declaration with the records' elements and the records' buffer (grown
+// as needed, refilled for each batch). Released with the container's object
+// (ForgetDeferred); a mesh that cannot take the records is remembered too.
+struct InstanceStream {
+    IDirect3DVertexDeclaration9* Declaration = nullptr;
+    IDirect3DVertexBuffer9* Records = nullptr;
+    UINT Capacity = 0; // records
+    bool Refused = false;
+};
+
+std::unordered_map<const D3DXMESHCONTAINER_DERIVED*, InstanceStream>& InstanceStreams() {
+    static std::unordered_map<const D3DXMESHCONTAINER_DERIVED*, InstanceStream> streams;
+    return streams;
+}
+
+void ReleaseInstanceStream(InstanceStream& stream) {
+    if (stream.Declaration)
+        stream.Declaration->Release();
+    if (stream.Records)
+        stream.Records->Release();
+    stream = {};
+}
+
+// The mesh's own elements on stream 0 and the records on stream 1 (texture
+// coordinates 4 to 7); null when the mesh already uses those.
+IDirect3DVertexDeclaration9* MakeInstanceDeclaration(ID3DXMesh* mesh) {
+    D3DVERTEXELEMENT9 elements[MAX_FVF_DECL_SIZE + 4] = {};
+    if (!ZK.Device || FAILED(mesh->GetDeclaration(elements)))
+        return nullptr;
+    std::size_t end = 0;
+    while (end < MAX_FVF_DECL_SIZE && elements[end].Stream != 0xFF) {
+        if (elements[end].Usage == D3DDECLUSAGE_TEXCOORD && elements[end].UsageIndex >= 4)
+            return nullptr;
+        ++end;
+    }
+    if (end >= MAX_FVF_DECL_SIZE - 4)
+        return nullptr;
+    for (BYTE i = 0; i < 4; ++i)
+        elements[end + i] = {1,
+                             WORD(16 * i),
+                             D3DDECLTYPE_FLOAT4,
+                             D3DDECLMETHOD_DEFAULT,
+                             D3DDECLUSAGE_TEXCOORD,
+                             BYTE(4 + i)};
+    elements[end + 4] = D3DDECL_END();
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    return SUCCEEDED(ZK.Device->CreateVertexDeclaration(elements, &declaration)) ? declaration
+                                                                                 : nullptr;
+}
+
+// The device objects of one instanced draw.
+struct InstancedDraw {
+    IDirect3DVertexDeclaration9* Declaration = nullptr; // the container's
+    IDirect3DVertexBuffer9* Records = nullptr;          // the container's
+    IDirect3DVertexBuffer9* Vertices = nullptr;
+    IDirect3DIndexBuffer9* Indices = nullptr;
+    UINT Stride = 0;
+    std::vector<FaceRun> Runs;
+
+    InstancedDraw() = default;
+    InstancedDraw(const InstancedDraw&) = delete;
+    InstancedDraw& operator=(const InstancedDraw&) = delete;
+    ~InstancedDraw() {
+        if (Vertices)
+            Vertices->Release();
+        if (Indices)
+            Indices->Release();
+    }
+
+    // False when the batch must be drawn one instance at a time.
+    bool Prepare(const ZKObjectX::_tagInstanceBatch& batch) {
+        ID3DXMesh* mesh = batch.pMeshContainer->MeshData.pMesh;
+        IDirect3DDevice9* device = ZK.Device;
+        InstanceStream& stream = InstanceStreams()[batch.pMeshContainer];
+        if (!device || stream.Refused)
+            return false;
+        if (!stream.Declaration)
+            stream.Declaration = MakeInstanceDeclaration(mesh);
+        const auto count = UINT(batch.Instances.size());
+        if (stream.Declaration && stream.Capacity < count) {
+            if (stream.Records)
+                stream.Records->Release();
+            stream.Records = nullptr;
+            stream.Capacity = 0;
+            const UINT capacity = std::max(count, 16u);
+            if (SUCCEEDED(device->CreateVertexBuffer(
+                    capacity * UINT(sizeof(ZKObjectX::_tagInstanceRecord)), D3DUSAGE_WRITEONLY, 0,
+                    D3DPOOL_MANAGED, &stream.Records, nullptr)))
+                stream.Capacity = capacity;
+        }
+        Runs = SubsetRuns(mesh, batch.Subset);
+        if (!stream.Declaration || !stream.Records || Runs.empty()) {
+            stream.Refused = !stream.Declaration; // a subset without faces refuses itself only
+            return false;
+        }
+        Declaration = stream.Declaration;
+        Records = stream.Records;
+        Stride = mesh->GetNumBytesPerVertex();
+        const UINT bytes = count * UINT(sizeof(ZKObjectX::_tagInstanceRecord));
+        void* locked = nullptr;
+        if (FAILED(mesh->GetVertexBuffer(&Vertices)) || FAILED(mesh->GetIndexBuffer(&Indices)) ||
+            FAILED(Records->Lock(0, bytes, &locked, 0)) || !locked)
+            return false;
+        std::memcpy(locked, batch.Instances.data(), bytes);
+        Records->Unlock();
+        return true;
+    }
+
+    void Draw(UINT count) const {
+        IDirect3DDevice9* device = ZK.Device;
+        device->SetVertexDeclaration(Declaration);
+        device->SetStreamSource(0, Vertices, 0, Stride);
+        device->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | count);
+        device->SetStreamSource(1, Records, 0, sizeof(ZKObjectX::_tagInstanceRecord));
+        device->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);
+        device->SetIndices(Indices);
+        for (const FaceRun& run : Runs)
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, run.MinVertex, run.NumVertices,
+                                         run.StartIndex, run.FaceCount);
+        // Back to one draw per call, stream 1 as the engine last bound it.
+        device->SetStreamSourceFreq(0, 1);
+        device->SetStreamSourceFreq(1, 1);
+        device->SetStreamSource(1, ZK.StreamSources[1].Buffer, 0, ZK.StreamSources[1].Stride);
+    }
+};
+
+void DrawBatch(ZKObjectX::_tagInstanceBatch& batch) {
+    ZKMaterial* material = batch.pMaterial;
+    ID3DXMesh* mesh = batch.pMeshContainer->MeshData.pMesh;
+    InstancedDraw draw;
+    const D3DXHANDLE technique = InstancedTechnique(batch);
+    const bool instanced = technique && draw.Prepare(batch);
+    UINT passes = 0;
+    ZKMaterialEffect* effect = SetUpEffect(material, &passes, instanced ? technique : nullptr);
+    if (!effect)
+        return;
+    // The gathered textures, also where the installed render method keeps
+    // the stages of the material it last saw.
+    ZK.SelectTextureStages(material);
+    effect->SetParams(false);
+    ID3DXEffect* fx = effect->D3DEffect;
+    const ZKColor own = material->Color;
+    for (UINT p = 0; p < passes; ++p) {
+        fx->BeginPass(p);
+        if (instanced) {
+            draw.Draw(UINT(batch.Instances.size()));
+        } else {
+            for (const ZKObjectX::_tagInstanceRecord& record : batch.Instances) {
+                const D3DXMATRIX world = RecordMatrix(record);
+                ZK.SetWorldTransform(&world);
+                material->Color.r = record.Color[0] * 256.0f;
+                material->Color.g = record.Color[1] * 256.0f;
+                material->Color.b = record.Color[2] * 256.0f;
+                material->Color.a = record.Color[3] * 256.0f;
+                effect->SetParams(false);
+                fx->CommitChanges();
+                mesh->DrawSubset(batch.Subset);
+            }
+            material->Color = own;
+        }
+        fx->EndPass();
+    }
+    fx->End();
+}
+
+} // namespace
+
+void ZKObjectX::RenderInstanced() {
+    if (m_InstanceBatches.empty())
+        return;
+    const std::string override = ZK.GetTechniqueOverrideName();
+    BeginEffectDrawing();
+    for (_tagInstanceBatch& batch : m_InstanceBatches) {
+        if (batch.Instances.empty() || !batch.pMaterial)
+            continue;
+        ZKMaterial* material = batch.pMaterial;
+        const std::size_t stages =
+            std::min(batch.Textures.size(), std::size(material->StageTextures));
+        std::vector<ZKTexture*> own(material->StageTextures, material->StageTextures + stages);
+        std::copy_n(batch.Textures.begin(), stages, material->StageTextures);
+        ZK.SetTechniqueOverrideName(batch.Technique.empty() ? nullptr : batch.Technique.c_str());
+        ZK.LastMaterial = nullptr;
+        DrawBatch(batch);
+        std::copy(own.begin(), own.end(), material->StageTextures);
+        // The stages the render methods think bound are the material's own.
+        ZK.SelectTextureStages(material);
+    }
+    ZK.SetTechniqueOverrideName(override.empty() ? nullptr : override.c_str());
+    m_InstanceBatches.clear();
+}
+
 void ZKObjectX::ForgetDeferred() {
+    const auto mine = [this](const D3DXMESHCONTAINER_DERIVED* container) {
+        for (D3DXFRAME_DERIVED* frame : m_Frames)
+            if (frame->pMeshContainer == container)
+                return true;
+        return false;
+    };
+    for (D3DXFRAME_DERIVED* frame : m_Frames) {
+        auto* container = static_cast<D3DXMESHCONTAINER_DERIVED*>(frame->pMeshContainer);
+        auto stream = InstanceStreams().find(container);
+        if (container && stream != InstanceStreams().end()) {
+            ReleaseInstanceStream(stream->second);
+            InstanceStreams().erase(stream);
+        }
+    }
+    m_InstanceBatches.erase(
+        std::remove_if(m_InstanceBatches.begin(), m_InstanceBatches.end(),
+                       [&](const _tagInstanceBatch& batch) { return mine(batch.pMeshContainer); }),
+        m_InstanceBatches.end());
     for (_tagMaterialInfo& entry : m_DeferredRenderMeshes)
-        entry.Meshes.erase(std::remove_if(entry.Meshes.begin(), entry.Meshes.end(),
-                                          [&](const _tagMeshInfo& record) {
-                                              for (D3DXFRAME_DERIVED* frame : m_Frames)
-                                                  if (frame->pMeshContainer ==
-                                                      record.pMeshContainer)
-                                                      return true;
-                                              return false;
-                                          }),
-                           entry.Meshes.end());
+        entry.Meshes.erase(
+            std::remove_if(entry.Meshes.begin(), entry.Meshes.end(),
+                           [&](const _tagMeshInfo& record) { return mine(record.pMeshContainer); }),
+            entry.Meshes.end());
 }
 
 void ZKObjectX::DrawFrame(D3DXFRAME* first) {

@@ -176,6 +176,26 @@ void DrawFadingUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float
     character->SetMaterialsColor(256.0f, 256.0f, 256.0f, 256.0f);
 }
 
+// The units' models drawn between the two calls go into the engine's
+// instance batches: the models of one kind, material and textures are drawn
+// together when the pass ends, one call each instead of one a unit. Every
+// unit still decides for itself whether and how it is drawn; only the calls
+// are joined.
+class GatheredModels {
+public:
+    GatheredModels() { BLChrEntity::s_bGatherInstances = true; }
+    ~GatheredModels() { Draw(); }
+    GatheredModels(const GatheredModels&) = delete;
+    GatheredModels& operator=(const GatheredModels&) = delete;
+    void Draw() {
+        if (!BLChrEntity::s_bGatherInstances)
+            return;
+        BLChrEntity::s_bGatherInstances = false;
+        BLGameApplication::s_pCurrentUnit = nullptr;
+        Zelkor::ZKObjectX::RenderInstanced();
+    }
+};
+
 // Pass 0 reaches every live unit each frame, also where the frame draws
 // none of them (no device, a loading screen, a movie) or filters it out:
 // the units' shots deal the damage. The units the frame did not give pass 0
@@ -434,18 +454,21 @@ void BLGameApplication::RenderWorld(bool timing) {
     m_UnitArray.clear();
     m_DrawnDeadUnits.clear();
     m_SecondPassUnits.clear();
-    for (BLUnit* unit : m_Units) {
-        if (!unit->IsStructureClass()) {
-            m_SecondPassUnits.push_back(unit);
-            continue;
+    {
+        GatheredModels buildings;
+        for (BLUnit* unit : m_Units) {
+            if (!unit->IsStructureClass()) {
+                m_SecondPassUnits.push_back(unit);
+                continue;
+            }
+            if (unit->GetOwnership() != BLOwnership::Outside)
+                DrawUnit(*this, unit, blinkSlow, blinkFast);
+            // A building the fog hides is drawn into the depth pass as the
+            // player remembers it.
+            auto* building = dynamic_cast<BLBuildingUnit*>(unit);
+            if (building && HasLateListMark(UnitModelElement(unit)) && unit->IsSoundSuppressed())
+                m_LateBuildings.push_back(building);
         }
-        if (unit->GetOwnership() != BLOwnership::Outside)
-            DrawUnit(*this, unit, blinkSlow, blinkFast);
-        // A building the fog hides is drawn into the depth pass as the
-        // player remembers it.
-        auto* building = dynamic_cast<BLBuildingUnit*>(unit);
-        if (building && HasLateListMark(UnitModelElement(unit)) && unit->IsSoundSuppressed())
-            m_LateBuildings.push_back(building);
     }
     Trace("Buildings");
 
@@ -453,6 +476,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         ZK.SetTechniqueOverrideName("RenderInvisible");
         const D3DXVECTOR3 camera = CameraPosition();
         const int side = IsLocalSideZero() ? 0 : 1;
+        GatheredModels hidden;
         for (auto it = GetSideUnitsBegin(side); it != GetSideUnitsEnd(side); ++it) {
             BLUnit* unit = *it;
             const D3DXVECTOR3 position = unit->GetPosition();
@@ -474,13 +498,17 @@ void BLGameApplication::RenderWorld(bool timing) {
             unit->Render(3, m_fFrameTime);
             ++m_iHiddenUnitsDrawn;
         }
+        hidden.Draw();
         ZK.SetTechniqueOverrideName(nullptr);
         Trace("HiddenUnits");
     }
 
-    for (BLUnit* unit : m_SecondPassUnits)
-        if (unit->GetOwnership() != BLOwnership::Outside)
-            DrawUnit(*this, unit, blinkSlow, blinkFast);
+    {
+        GatheredModels units;
+        for (BLUnit* unit : m_SecondPassUnits)
+            if (unit->GetOwnership() != BLOwnership::Outside)
+                DrawUnit(*this, unit, blinkSlow, blinkFast);
+    }
     BLGameApplication::s_pCurrentUnit = nullptr;
     Trace("Units");
     BLUnit::UpdateSquadDecals();
@@ -636,6 +664,8 @@ void BLGameApplication::RenderDepthPass() {
         device->SetRenderTarget(0, surface);
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
         ZK.SetTechniqueOverrideName("RenderDepth");
+        // The units' depth, as the units: one call a kind.
+        Zelkor::ZKObjectX::SetRenderFlags(Zelkor::ZKObjectX::GatherInstancesFlag);
         for (BLUnit* unit : m_UnitArray) {
             s_pCurrentUnit = unit;
             DrawForDepth(UnitModelElement(unit));
@@ -644,7 +674,9 @@ void BLGameApplication::RenderDepthPass() {
             s_pCurrentUnit = unit;
             DrawForDepth(UnitModelElement(unit));
         }
+        Zelkor::ZKObjectX::SetRenderFlags(0);
         s_pCurrentUnit = nullptr;
+        Zelkor::ZKObjectX::RenderInstanced();
         for (BLBuildingUnit* building : m_LateBuildings)
             building->PlaceMarkerModel();
         for (BLEntity* entity : m_LateEntities) {
@@ -870,11 +902,14 @@ void BLGameApplication::RenderReflectedScene() {
     if (g_pBLTerrain)
         g_pBLTerrain->Render(1, m_fFrameTime, 1);
     ZK.SetTechniqueOverrideName("RenderSimple");
-    for (BLUnit* unit : m_Units)
-        if (unit->GetOwnership() != BLOwnership::Outside) {
-            s_pCurrentUnit = unit;
-            unit->Render(1, m_fFrameTime);
-        }
+    {
+        GatheredModels mirrored;
+        for (BLUnit* unit : m_Units)
+            if (unit->GetOwnership() != BLOwnership::Outside) {
+                s_pCurrentUnit = unit;
+                unit->Render(1, m_fFrameTime);
+            }
+    }
     s_pCurrentUnit = nullptr;
     // The scenery the water mirrors (a bridge, the trees on the bank).
     for (BLObject* object : m_SceneObjects) {
@@ -911,11 +946,13 @@ void BLGameApplication::RenderShadowMapCasters(int) {
                     entity->m_bShadowReceiver = HasLateListMark(entity->m_pEntity);
                 }
         }
-    if (g_pGameApp)
+    if (g_pGameApp) {
+        GatheredModels casters;
         for (BLUnit* unit : g_pGameApp->m_Units)
             if (unit->m_bShadowCaster && unit->GetOwnership() != BLOwnership::Outside) {
                 unit->Render(2, g_pGameApp->m_fFrameTime);
                 unit->m_bShadowReceiver = HasLateListMark(UnitModelElement(unit));
             }
+    }
     ZK.SetTechniqueOverrideName(nullptr);
 }

@@ -148,13 +148,19 @@ bool BLChrEntity::Update(float frameTime) {
     return true;
 }
 
+bool BLChrEntity::s_bGatherInstances = false;
+
 void BLChrEntity::Render(int pass) {
     if (pass == 0 && m_pLightingDecal && m_pLightingDecal->m_bAlive && g_pBLTerrain)
         g_pBLTerrain->m_UnfoggedDecals.push_back(m_pLightingDecal);
     if (!m_pEntity)
         return;
     const std::uint32_t flags = m_pEntity->GetFlags();
+    const std::int32_t renderFlags = Zelkor::ZKObjectX::GetRenderFlags();
+    if (s_bGatherInstances)
+        Zelkor::ZKObjectX::SetRenderFlags(renderFlags | Zelkor::ZKObjectX::GatherInstancesFlag);
     m_pEntity->Render();
+    Zelkor::ZKObjectX::SetRenderFlags(renderFlags);
     m_pEntity->Flags = flags;
 }
 

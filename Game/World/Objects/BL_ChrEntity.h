@@ -35,6 +35,10 @@ public:
     BLBaseObject* CopyFrom(const BLBaseObject* other) override;
     bool Update(float frameTime) override;
     void Render(int pass);
+    // While set, Render hands the model's meshes to the engine's instance
+    // batches, which the caller draws when its pass ends
+    // (ZKObjectX::RenderInstanced): models of one kind then cost one call.
+    static bool s_bGatherInstances;
 
     // ---- Placement: each moves the engine entity too ----
     void SetPosition(const D3DXVECTOR3& position);

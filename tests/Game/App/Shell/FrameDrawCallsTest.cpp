@@ -27,6 +27,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
+#include "Models/Formats/ZK_EntityX.h"
 #include "Game/App/Data/GameLevel.h"
 #include "Sound/SoundControl.h"
 #include "Support/RecordingEngine.h"
@@ -37,6 +38,9 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
 #include "Terrain/ZK_Terrain.h"
+#include "Units/Model/BL_AllUnits.h"
+#include "Units/Model/BL_Unit.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
 namespace FrameDrawCallsTestFile {
@@ -190,6 +194,54 @@ TEST_F(FrameDrawCallsTest, StainsOfOnePictureTakeOneCallTogether) {
         drawn += stain->m_pDecal && stain->m_pDecal->Visible ? 1 : 0;
     EXPECT_GT(drawn, 20) << "the stains must stand in view";
     EXPECT_LE(with - without, 2);
+}
+
+// Forty tanks of one kind in view cost the frame a few calls more than none,
+// and no more than one tank: their models go into each pass that draws them
+// (the picture, the hidden-unit pass, the depth pass) in one call, not one a
+// tank.
+TEST_F(FrameDrawCallsTest, UnitsOfOneKindTakeOneCallAPassTogether) {
+    LoadLevel60();
+    ASSERT_NE(g_pBLTerrain, nullptr);
+    ASSERT_NE(g_pBLAllUnits, nullptr);
+    ASSERT_NE(App.m_pCamera, nullptr);
+    const auto draws = [this] {
+        int total = 0;
+        for (const auto& call : Frame())
+            total += IsDraw(call.name) ? 1 : 0;
+        return total;
+    };
+    const int none = draws();
+    ASSERT_NE(ZK.CurrentCamera, nullptr);
+    const D3DXVECTOR3 at = *ZK.CurrentCamera->GetTarget();
+    std::vector<BLUnit*> tanks;
+    const auto add = [&](int count) {
+        for (int i = int(tanks.size()), end = i + count; i < end; ++i) {
+            BLUnit* tank =
+                g_pBLAllUnits->CreateUnit(BLAllUnits::GetTypeId("RussianT34"), "", 0, true);
+            ASSERT_NE(tank, nullptr);
+            tank->SetOwnership(BLOwnership::LocalCounted, 1);
+            App.AddUnit(tank);
+            D3DXVECTOR3 p = at + D3DXVECTOR3(float(i % 8) * 150.0f - 525.0f, 0.0f,
+                                             float(i / 8) * 150.0f - 300.0f);
+            p.y = g_pBLTerrain->GetHeight(p.x, p.z);
+            tank->SetPosition(p);
+            tanks.push_back(tank);
+        }
+    };
+    add(1);
+    const int one = draws();
+    add(39);
+    const int forty = draws();
+    int drawn = 0;
+    for (const BLUnit* tank : tanks)
+        drawn +=
+            tank->m_pModel && tank->m_pModel->m_pEntity && tank->m_pModel->m_pEntity->Visible == 1
+                ? 1
+                : 0;
+    EXPECT_GT(drawn, 20) << "the tanks must stand in view";
+    EXPECT_LE(forty - none, 6);
+    EXPECT_LE(forty, one);
 }
 
 // A fading scorch mark ages by the game time the drawn frame covers, a logic

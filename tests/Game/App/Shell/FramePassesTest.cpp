@@ -92,9 +92,9 @@ protected:
         std::free(ZK.TextureFolder);
         ZK.TextureFolder = nullptr;
     }
-    // A frame on the recorder: the draws its depth pass made into the depth
+    // A frame on the recorder: the models its depth pass drew into the depth
     // texture before the terrain (from the clear of its colour to the target
-    // put back).
+    // put back), a call drawing as many as stream 0's count of instances.
     int DepthModelDraws() {
         Platform::D3D9::ClearRecorder();
         Platform::D3D9::EnableRecorder(true);
@@ -102,7 +102,14 @@ protected:
         Platform::D3D9::EnableRecorder(false);
         const std::vector<Platform::D3D9::RecordedCall> calls = Platform::D3D9::RecordedCalls();
         int draws = -1;
+        unsigned instances = 1;
         for (const auto& call : calls) {
+            if (call.name == "SetStreamSourceFreq" && call.arguments.rfind("0,", 0) == 0) {
+                const unsigned setting = std::stoul(call.arguments.substr(2), nullptr, 16);
+                instances = setting & D3DSTREAMSOURCE_INDEXEDDATA
+                                ? setting & ~unsigned(D3DSTREAMSOURCE_INDEXEDDATA)
+                                : 1u;
+            }
             if (draws < 0) {
                 if (call.name == "Clear" && call.arguments == "0,{},1,0x00000000,1,0")
                     draws = 0;
@@ -110,7 +117,8 @@ protected:
             }
             if (call.name == "SetRenderTarget")
                 break;
-            draws += call.name.rfind("Draw", 0) == 0;
+            if (call.name.rfind("Draw", 0) == 0)
+                draws += static_cast<int>(instances);
         }
         return draws;
     }
