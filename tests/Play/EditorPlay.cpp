@@ -333,15 +333,23 @@ TEST(Editor, ADesignersRoundIsSavedLoadedFromTheMenuAndPlayed) {
         x0 = std::min(x0, unit->Sx - 25), y0 = std::min(y0, unit->Sy - 40);
         x1 = std::max(x1, unit->Sx + 25), y1 = std::max(y1, unit->Sy + 20);
     }
-    in(x0, y0);
-    x.Do("mousedown 1");
-    XInput::Pause(500);
-    in((x0 + x1) / 2, (y0 + y1) / 2);
-    XInput::Pause(300);
-    in(x1, y1);
-    XInput::Pause(500);
-    x.Do("mouseup 1");
-    XInput::Pause(500);
+    // Framed twice, the second time with Shift (which adds to the
+    // selection), as a player frames again what a busy frame missed.
+    for (const char* held : {"", "shift"}) {
+        if (*held)
+            x.Do(std::string("keydown ") + held);
+        in(x0, y0);
+        x.Do("mousedown 1");
+        XInput::Pause(800);
+        in((x0 + x1) / 2, (y0 + y1) / 2);
+        XInput::Pause(500);
+        in(x1, y1);
+        XInput::Pause(800);
+        x.Do("mouseup 1");
+        XInput::Pause(800);
+        if (*held)
+            x.Do(std::string("keyup ") + held);
+    }
     x.Keys(view, "alt+g");
     const Report grouped = look();
     EXPECT_FALSE(grouped.Selected.empty()) << grouped.Text;
