@@ -85,8 +85,25 @@ void BLEditor::CreateEditorWindow(HWND gameWindow) {
     RECT rect{};
     GetWindowRect(dialog, &rect);
     const int width = rect.right - rect.left;
-    MoveWindow(dialog, GetSystemMetrics(SM_CXSCREEN) - width, 0, width, rect.bottom - rect.top,
-               TRUE);
+    const int height = rect.bottom - rect.top;
+    // On a screen shorter than the dialog, the dialog takes the screen's
+    // height and its tab control and pages lose the difference: the pages
+    // scroll, so that every control can still be reached.
+    const int screen = GetSystemMetrics(SM_CYSCREEN);
+    const int shorter = screen > 0 && height > screen ? height - screen : 0;
+    MoveWindow(dialog, GetSystemMetrics(SM_CXSCREEN) - width, 0, width, height - shorter, TRUE);
+    if (shorter == 0)
+        return;
+    std::vector<HWND> windows = {GetDlgItem(dialog, TabControlId)};
+    for (const BLEditorPage& page : s_Pages)
+        windows.push_back(page.hWindow);
+    for (HWND window : windows) {
+        RECT place{};
+        if (!window || !GetWindowRect(window, &place) || place.bottom - place.top <= shorter)
+            continue;
+        MoveWindow(window, place.left, place.top, place.right - place.left,
+                   place.bottom - place.top - shorter, TRUE);
+    }
 }
 
 INT_PTR BLEditor::EditorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

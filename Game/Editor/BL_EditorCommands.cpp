@@ -72,10 +72,24 @@ std::string AskOpen(const char* title, const char* filter, const std::string& fo
     return BL_Util::OpenFileDialog("", filter, title, folder);
 }
 
+// A file the folder already holds under the offered name in another case
+// ("units.xml" beside "Units.xml") is offered by its own spelling: the save
+// then replaces it, where a second file beside it would never be read (the
+// scene names the file it loads, and an exact name is opened first).
 std::string AskSave(const char* title, const char* filter, const char* name,
                     const std::string& folder) {
+    std::string offered = name;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string held = it->path().filename().string();
+        if (BL_Util::ToLower(held) == BL_Util::ToLower(offered)) {
+            offered = held;
+            break;
+        }
+    }
     DialogPause pause;
-    return BL_Util::SaveFileDialog(name, filter, title, folder);
+    return BL_Util::SaveFileDialog(offered, filter, title, folder);
 }
 
 std::string RootFolder(const char* relative) {

@@ -268,6 +268,26 @@ Record* Find(HWND window) {
     return RecordOf(window);
 }
 
+// A template's units are those of an 8-point font: 4 by 8 units are one
+// average character of it (MapDialogRect), and Win32 draws its controls
+// within their rectangles with that font and thin margins. The dialogs made
+// from templates (class "orvane-dialog") take that font and such margins, so
+// that a control fits the place its template gives it; the toolkit's own
+// dialogs (files, colours) keep its look.
+constexpr char DialogStyle[] = R"(
+.orvane-dialog { font-family: Sans; font-size: 8pt; }
+.orvane-dialog entry { min-height: 0; padding: 0 3px; }
+.orvane-dialog button { min-height: 0; min-width: 0; padding: 0 2px; }
+.orvane-dialog button.image-button { padding: 0; }
+.orvane-dialog combobox button { padding: 0 2px; }
+.orvane-dialog checkbutton, .orvane-dialog radiobutton { min-height: 0; padding: 0; }
+.orvane-dialog check, .orvane-dialog radio { min-width: 11px; min-height: 11px; margin: 0 3px 0 0; }
+.orvane-dialog scale { min-height: 0; padding: 0; }
+.orvane-dialog notebook tab { min-height: 0; padding: 2px 6px; }
+.orvane-dialog progressbar trough, .orvane-dialog progressbar progress { min-height: 6px; }
+.orvane-dialog treeview.view header button { padding: 0 2px; }
+)";
+
 bool EnsureGtk() {
     static int state = 0; // 0 untried, 1 ready, 2 no display or no GTK
     if (state == 0) {
@@ -289,6 +309,12 @@ bool EnsureGtk() {
         if (opened) {
             state = 1;
             Platform::SetForeignPump(Pump);
+            GtkCssProvider* css = gtk_css_provider_new();
+            gtk_css_provider_load_from_data(css, DialogStyle, -1, nullptr);
+            gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                                      GTK_STYLE_PROVIDER(css),
+                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            g_object_unref(css);
         } else {
             state = 2;
             std::fprintf(stderr, "dialogs: no display, dialogs are not shown\n");
@@ -346,12 +372,22 @@ HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND parent, DLGPROC pro
     r->fixed = gtk_fixed_new();
     gtk_widget_set_size_request(r->fixed, r->width, r->height);
     if (t.child && parentRecord) {
-        // A page: a fixed layout inside its parent's, hidden until shown.
+        // A page: a fixed layout inside its parent's, hidden until shown. The
+        // toolkit's controls take more room than the template's units give
+        // them, and a screen may be shorter than the dialog: when the place
+        // the parent gives the page is shorter than its controls, it scrolls
+        // up and down (never sideways, so that nothing hides at its right).
         r->parent = parent;
         r->widget = r->fixed;
-        gtk_fixed_put(GTK_FIXED(parentRecord->fixed), r->fixed, 0, 0);
+        r->frame = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(r->frame), GTK_POLICY_NEVER,
+                                       GTK_POLICY_AUTOMATIC);
+        gtk_container_add(GTK_CONTAINER(r->frame), r->fixed);
+        gtk_widget_set_size_request(r->frame, r->width, r->height);
+        gtk_fixed_put(GTK_FIXED(parentRecord->fixed), r->frame, 0, 0);
     } else {
         r->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_style_context_add_class(gtk_widget_get_style_context(r->window), "orvane-dialog");
         gtk_window_set_title(GTK_WINDOW(r->window), ToUtf8(t.title.c_str()).c_str());
         gtk_window_set_resizable(GTK_WINDOW(r->window), FALSE);
         gtk_container_add(GTK_CONTAINER(r->window), r->fixed);
@@ -373,10 +409,48 @@ HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND parent, DLGPROC pro
         if (control)
             r->children.push_back(control);
     }
-    gtk_widget_show_all(r->fixed);
+    gtk_widget_show_all(r->Outer() == r->window ? r->fixed : r->Outer());
     // Pages inside the dialog stay as they are; controls are all shown.
     SendMessageA(dialog, WM_INITDIALOG, 0, param);
     return IsWindow(dialog) ? dialog : nullptr;
+}
+
+namespace {
+
+void AddShownControls(const Record& dialog, GtkWidget* top, int left, int upper,
+                      std::vector<ShownControl>& shown) {
+    for (HWND child : dialog.children) {
+        const Record* c = RecordOf(child);
+        if (!c || !c->Outer() || !gtk_widget_is_visible(c->Outer()))
+            continue;
+        if (c->isDialog) {
+            AddShownControls(*c, top, left, upper, shown);
+            continue;
+        }
+        int x = 0, y = 0;
+        if (!gtk_widget_translate_coordinates(c->Outer(), top, 0, 0, &x, &y))
+            continue;
+        shown.push_back(
+            {c->id,
+             {left + x, upper + y, left + x + gtk_widget_get_allocated_width(c->Outer()),
+              upper + y + gtk_widget_get_allocated_height(c->Outer())}});
+    }
+}
+
+} // namespace
+
+std::vector<ShownControl> ShownControlsOnScreen(HWND dialog) {
+    std::vector<ShownControl> shown;
+    const Record* r = RecordOf(dialog);
+    if (!r || !r->window || !gtk_widget_is_visible(r->window))
+        return shown;
+    GdkWindow* window = gtk_widget_get_window(r->window);
+    int left = 0, upper = 0;
+    if (!window)
+        return shown;
+    gdk_window_get_origin(window, &left, &upper);
+    AddShownControls(*r, r->window, left, upper, shown);
+    return shown;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {

@@ -222,6 +222,15 @@ LRESULT CallWindowProcA(WNDPROC previous, HWND window, UINT message, WPARAM wPar
 HWND CreateToolTipWindow(HWND owner, DWORD style); // a tool-tip window for TTM_ADDTOOLA
 bool DialogsAvailable();                           // a display to show dialogs on
 
+// Where a player finds a shown dialog's controls: each shown control of the
+// dialog and of its shown pages, with its id and its rectangle on the screen
+// as the toolkit laid it out. Empty when the dialog is not shown.
+struct ShownControl {
+    int id;
+    RECT screen;
+};
+std::vector<ShownControl> ShownControlsOnScreen(HWND dialog);
+
 #include "Dialogs/ListViewDialogs.h"
 
 // ---- Common dialogs --------------------------------------------------------------------

@@ -31,6 +31,8 @@
     X(gdk_pixbuf_get_type)                                                                         \
     X(gdk_pixbuf_new)                                                                              \
     X(gdk_pixbuf_scale_simple)                                                                     \
+    X(gdk_screen_get_default)                                                                      \
+    X(gdk_window_get_origin)                                                                       \
     X(gtk_box_new)                                                                                 \
     X(gtk_button_get_label)                                                                        \
     X(gtk_button_get_type)                                                                         \
@@ -57,6 +59,8 @@
     X(gtk_combo_box_text_get_type)                                                                 \
     X(gtk_combo_box_text_new)                                                                      \
     X(gtk_combo_box_text_remove_all)                                                               \
+    X(gtk_css_provider_load_from_data)                                                             \
+    X(gtk_css_provider_new)                                                                        \
     X(gtk_container_add)                                                                           \
     X(gtk_container_get_type)                                                                      \
     X(gtk_dialog_get_type)                                                                         \
@@ -122,7 +126,12 @@
     X(gtk_scale_new_with_range)                                                                    \
     X(gtk_scale_set_digits)                                                                        \
     X(gtk_scale_set_draw_value)                                                                    \
+    X(gtk_scrolled_window_get_type)                                                                \
     X(gtk_scrolled_window_new)                                                                     \
+    X(gtk_scrolled_window_set_policy)                                                              \
+    X(gtk_style_context_add_class)                                                                 \
+    X(gtk_style_context_add_provider_for_screen)                                                   \
+    X(gtk_style_provider_get_type)                                                                 \
     X(gtk_toggle_button_get_active)                                                                \
     X(gtk_toggle_button_get_type)                                                                  \
     X(gtk_toggle_button_set_active)                                                                \
@@ -171,15 +180,21 @@
     X(gtk_tree_view_set_headers_clickable)                                                         \
     X(gtk_tree_view_set_headers_visible)                                                           \
     X(gtk_widget_destroy)                                                                          \
+    X(gtk_widget_get_allocated_height)                                                             \
+    X(gtk_widget_get_allocated_width)                                                              \
     X(gtk_widget_get_sensitive)                                                                    \
+    X(gtk_widget_get_style_context)                                                                \
     X(gtk_widget_get_visible)                                                                      \
+    X(gtk_widget_get_window)                                                                       \
     X(gtk_widget_grab_focus)                                                                       \
     X(gtk_widget_hide)                                                                             \
+    X(gtk_widget_is_visible)                                                                       \
     X(gtk_widget_set_sensitive)                                                                    \
     X(gtk_widget_set_size_request)                                                                 \
     X(gtk_widget_set_tooltip_text)                                                                 \
     X(gtk_widget_show)                                                                             \
     X(gtk_widget_show_all)                                                                         \
+    X(gtk_widget_translate_coordinates)                                                            \
     X(gtk_window_deiconify)                                                                        \
     X(gtk_window_get_type)                                                                         \
     X(gtk_window_iconify)                                                                          \

@@ -123,6 +123,10 @@ std::string MatchDigest();
 //   editor MODE SHOWN N [X Y Z]   the editor's mode, whether its dialog shows,
 //                          how many entities it has selected and where the
 //                          first of them stands
+//   control ID L T R B     each control of the editor's dialog that shows
+//                          (its shown page's included): id and rectangle on
+//                          the screen, where a player would click it
+//   entities N             how many entities the level's scene holds
 //   camera free|other      whether the free camera is the one looking
 //   campath 1|0            whether a camera path (a level's opening flight)
 //                          holds the view

@@ -31,9 +31,11 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
 #include "UI/HUD/BL_HUDInterface.h"
+#include "Dialogs/Dialogs.h"
 #include "Window/Window.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Objects/BL_Entity.h"
+#include "World/Objects/BL_Object.h"
 #include "World/Input/BL_Input.h"
 #include "World/Overlay/BL_MiniMap.h"
 #include "World/Overlay/BL_Selection.h"
@@ -167,6 +169,16 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
             out << where;
         }
         out << '\n';
+        for (const ShownControl& control : ShownControlsOnScreen(dialog))
+            out << "control " << control.id << ' ' << control.screen.left << ' '
+                << control.screen.top << ' ' << control.screen.right << ' ' << control.screen.bottom
+                << '\n';
+    }
+    if (g_pWorldScene) {
+        std::size_t entities = 0;
+        for (const BLObject* object : g_pWorldScene->SceneObjects())
+            entities += object->m_Entities.size();
+        out << "entities " << entities << '\n';
     }
     if (g_pGameApp)
         out << "camera "

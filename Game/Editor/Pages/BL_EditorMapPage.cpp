@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "App/Base/BL_WorldScene.h"
@@ -122,7 +123,7 @@ void BLEditorRegisterMapPageTemplates() {
     t.id = 115;
     t.child = true;
     t.cx = 170;
-    t.cy = 470;
+    t.cy = 536;
     t.controls.push_back({K::GroupBox, -1, "Atmosphere", 0, 0, 169, 190});
     int y = 10;
     for (PairIndex index :
@@ -140,21 +141,25 @@ void BLEditorRegisterMapPageTemplates() {
     t.controls.push_back({K::Static, -1, "Density", 4, 204, 46, 8});
     t.controls.push_back({K::Trackbar, 1044, "", 50, 202, 80, 15, true});
     t.controls.push_back({K::Edit, 1045, "", 132, 202, 32, 12, true});
-    t.controls.push_back({K::GroupBox, -1, "Global Lighting", 0, 220, 169, 42});
-    // Two columns of a label wide enough for its words and a colour button.
-    t.controls.push_back({K::Static, -1, "Ambient Color", 4, 232, 64, 8});
-    t.controls.push_back({K::PushButton, AmbientButton, "", 68, 230, 20, 16});
-    t.controls.push_back({K::Static, -1, "Shadow Color", 92, 232, 54, 8});
-    t.controls.push_back({K::PushButton, ShadowButton, "", 146, 230, 20, 16});
-    t.controls.push_back({K::Static, -1, "Specular Color", 4, 248, 64, 8});
-    t.controls.push_back({K::PushButton, SpecularButton, "", 68, 246, 20, 16});
-    t.controls.push_back({K::Static, -1, "Sun Color", 92, 248, 54, 8});
-    t.controls.push_back({K::PushButton, SunColorButton, "", 146, 246, 20, 16});
-    t.controls.push_back({K::GroupBox, -1, "Fog", 0, 264, 169, 62});
-    t.controls.push_back({K::CheckBox, FogEnabledBox, "Enabled", 4, 274, 50, 10});
-    t.controls.push_back({K::Static, -1, "Color", 92, 276, 30, 8});
-    t.controls.push_back({K::PushButton, FogColorButton, "", 146, 274, 20, 16});
-    y = 292;
+    // One colour button a row, right-aligned beside its label: the toolkit
+    // draws a button round its 32 x 32 picture, wider and taller than the
+    // 20 x 16 units the two-column rows once gave it.
+    constexpr int ColourX = 132, ColourWidth = 34, ColourHeight = 26, ColourRow = 28;
+    t.controls.push_back({K::GroupBox, -1, "Global Lighting", 0, 220, 169, 124});
+    y = 230;
+    for (const auto& [label, button] :
+         {std::pair{"Ambient Color", AmbientButton}, std::pair{"Shadow Color", ShadowButton},
+          std::pair{"Specular Color", SpecularButton}, std::pair{"Sun Color", SunColorButton}}) {
+        t.controls.push_back({K::Static, -1, label, 4, y + 9, 100, 8});
+        t.controls.push_back({K::PushButton, button, "", ColourX, y, ColourWidth, ColourHeight});
+        y += ColourRow;
+    }
+    t.controls.push_back({K::GroupBox, -1, "Fog", 0, 346, 169, 68});
+    t.controls.push_back({K::CheckBox, FogEnabledBox, "Enabled", 4, 357, 60, 10});
+    t.controls.push_back({K::Static, -1, "Color", 92, 359, 30, 8});
+    t.controls.push_back(
+        {K::PushButton, FogColorButton, "", ColourX, 352, ColourWidth, ColourHeight});
+    y = 380;
     for (PairIndex index : {FogNear, FogFar}) {
         const Pair& p = Pairs[index];
         t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 46, 8});
@@ -162,16 +167,16 @@ void BLEditorRegisterMapPageTemplates() {
         t.controls.push_back({K::Edit, p.edit, "", 132, y, 32, 12});
         y += 16;
     }
-    t.controls.push_back({K::GroupBox, -1, "Mini Map", 0, 328, 169, 28});
-    t.controls.push_back({K::PushButton, MiniMapButton, "Update MiniMap Texture", 4, 338, 160, 14});
-    t.controls.push_back({K::GroupBox, -1, "Horizont", 0, 358, 169, 28});
+    t.controls.push_back({K::GroupBox, -1, "Mini Map", 0, 416, 169, 28});
+    t.controls.push_back({K::PushButton, MiniMapButton, "Update MiniMap Texture", 4, 426, 160, 14});
+    t.controls.push_back({K::GroupBox, -1, "Horizont", 0, 446, 169, 28});
     t.controls.push_back(
-        {K::PushButton, HorizonButton, "Configure horizont segments", 4, 368, 160, 14});
-    t.controls.push_back({K::GroupBox, -1, "Optimizations", 0, 388, 169, 64});
+        {K::PushButton, HorizonButton, "Configure horizont segments", 4, 456, 160, 14});
+    t.controls.push_back({K::GroupBox, -1, "Optimizations", 0, 476, 169, 58});
     t.controls.push_back(
-        {K::CheckBox, AskAnimatedBox, "Ask to batch animated objects", 4, 398, 160, 10});
-    t.controls.push_back({K::PushButton, BatchButton, "Batch static meshes", 4, 412, 160, 14});
-    t.controls.push_back({K::ProgressBar, ProgressBar, "", 4, 430, 160, 10});
+        {K::CheckBox, AskAnimatedBox, "Ask to batch animated objects", 4, 486, 160, 10});
+    t.controls.push_back({K::PushButton, BatchButton, "Batch static meshes", 4, 500, 160, 14});
+    t.controls.push_back({K::ProgressBar, ProgressBar, "", 4, 518, 160, 10});
     RegisterDialogTemplate(t);
 
     DialogTemplate h;

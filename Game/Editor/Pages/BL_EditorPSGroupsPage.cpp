@@ -96,13 +96,14 @@ void BLEditorRegisterPSGroupsPageTemplate() {
     t.cy = 489;
     t.controls = {
         {K::GroupBox, -1, "Groups", 0, 0, 169, 135},
+        // Evenly 23 units apart: a button round its picture takes 21.
         {K::PushButton, CreateButton, "", 4, 12, 20, 18},
-        {K::PushButton, LoadButton, "", 25, 12, 20, 18},
-        {K::PushButton, SaveButton, "", 47, 12, 20, 18},
-        {K::PushButton, DeleteButton, "", 70, 12, 20, 18},
-        {K::PushButton, RestartButton, "", 93, 12, 20, 18},
-        {K::PushButton, CameraButton, "", 116, 12, 20, 18},
-        {K::PushButton, MoveButton, "", 138, 12, 20, 18},
+        {K::PushButton, LoadButton, "", 27, 12, 20, 18},
+        {K::PushButton, SaveButton, "", 50, 12, 20, 18},
+        {K::PushButton, DeleteButton, "", 73, 12, 20, 18},
+        {K::PushButton, RestartButton, "", 96, 12, 20, 18},
+        {K::PushButton, CameraButton, "", 119, 12, 20, 18},
+        {K::PushButton, MoveButton, "", 142, 12, 20, 18},
         {K::ListView, GroupList, "", 4, 33, 160, 97, false,
          LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_NOCOLUMNHEADER},
         {K::GroupBox, -1, "Particle Systems in group", 0, 136, 169, 187},

@@ -427,6 +427,7 @@ void BLEditorRegisterParticlesPageTemplate() {
         int check;
         const char* text;
         int first, second;
+        bool wide = false; // the text takes the first box's column, the box the second's
     };
     const Row rows[] = {
         {AlphaCheck, "Alpha", AlphaStart, AlphaStep},
@@ -438,7 +439,7 @@ void BLEditorRegisterParticlesPageTemplate() {
         {SmoothCheck, "DrawFunc with smooth alpha fade", 0, 0},
         {0, "", CountBox, 0},
         {VelocityCheck, "Random velocity", VelocityBox, 0},
-        {DistanceCheck, "Random distance (radius)", DistanceBox, 0},
+        {DistanceCheck, "Random distance (radius)", DistanceBox, 0, true},
         {0, "", DelayBox, 0},
         {EmitterLifeCheck, "TimeLimit (Frames)", EmitterLife, 0},
         {MovementCheck, "Emitter movement", 0, 0},
@@ -446,9 +447,9 @@ void BLEditorRegisterParticlesPageTemplate() {
     int y = 74;
     for (const Row& row : rows) {
         if (row.check)
-            t.controls.push_back({K::CheckBox, row.check, row.text, 2, y, 80, 12});
+            t.controls.push_back({K::CheckBox, row.check, row.text, 2, y, row.wide ? 122 : 80, 12});
         if (row.first)
-            t.controls.push_back({K::Edit, row.first, "", 84, y, 40, 12});
+            t.controls.push_back({K::Edit, row.first, "", row.wide ? 126 : 84, y, 40, 12});
         if (row.second)
             t.controls.push_back({K::Edit, row.second, "", 126, y, 40, 12});
         y += 14;

@@ -120,8 +120,9 @@ void BLEditorRegisterTerrainPageTemplate() {
     t.cy = 452;
     auto pair = [&](PairIndex index, int y, bool disabled = false) {
         const Pair& p = Pairs[index];
-        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 46, 8});
-        t.controls.push_back({K::Trackbar, p.trackbar, "", 50, y, 80, 15, disabled});
+        // The label is wide enough for "Specular Exp".
+        t.controls.push_back({K::Static, -1, p.label, 4, y + 2, 49, 8});
+        t.controls.push_back({K::Trackbar, p.trackbar, "", 53, y, 77, 15, disabled});
         t.controls.push_back({K::Edit, p.edit, "", 132, y, 32, 12, disabled});
     };
     t.controls.push_back({K::GroupBox, -1, "Brush", 0, 0, 169, 74});
@@ -160,10 +161,10 @@ void BLEditorRegisterTerrainPageTemplate() {
     pair(UWrap, 302);
     pair(VWrap, 318);
     t.controls.push_back({K::CheckBox, ConstrainDiffuseBox, "Constrain UV Wrap", 4, 334, 100, 10});
-    t.controls.push_back({K::GroupBox, -1, "Normal Map UV", 2, 346, 165, 52});
+    t.controls.push_back({K::GroupBox, -1, "Normal Map UV", 2, 346, 165, 54});
     pair(NormalU, 356);
     pair(NormalV, 372);
-    t.controls.push_back({K::CheckBox, ConstrainNormalBox, "Constrain UV Wrap", 4, 386, 100, 10});
+    t.controls.push_back({K::CheckBox, ConstrainNormalBox, "Constrain UV Wrap", 4, 388, 100, 10});
     t.controls.push_back({K::Static, -1, "Dust Particle System", 4, 406, 90, 8});
     t.controls.push_back({K::PushButton, DustButton, "None", 96, 404, 70, 14});
     t.controls.push_back({K::PushButton, TraceButton, "Trace shadow map", 4, 424, 162, 14});

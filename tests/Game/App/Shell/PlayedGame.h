@@ -145,12 +145,18 @@ public:
         WriteWhole(Dir + "/config/veltara/default.cfg", SettingsWith(changed));
         Write(start, "start-script.txt", std::move(values));
 
-        // xvfb-run gives the program a display with GLX, as a player's desktop.
+        // xvfb-run gives the program a display with GLX, as a player's desktop;
+        // a shell on the way tells the test which display (XDisplay), so
+        // that it can give the program input as the X server's own.
         variables.insert(variables.begin(), "VELTARA_SCRIPT=" + Dir + "/start-script.txt");
         Process = std::make_unique<VeltaraProcess>(
             Dir, VeltaraLaunch{std::move(variables),
                                {level},
-                               {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24"},
+                               {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh",
+                                "-c",
+                                "echo \"DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY\" > \"$0\"; "
+                                "exec \"$@\"",
+                                Dir + "/display.txt"},
                                true});
         Started = Process->Started;
     }
@@ -191,6 +197,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return Parse(ReadWholeFile(path));
+    }
+
+    // "DISPLAY=:N XAUTHORITY=PATH" of the program's X server, once it started
+    // ("" until then).
+    std::string XDisplay() const {
+        std::string line = ReadWholeFile(Dir + "/display.txt");
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        return line;
     }
 
     std::string Logs() const {
