@@ -290,14 +290,16 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
     const D3DXVECTOR2 point(cursor.x, cursor.y);
     D3DXVECTOR3 rayOrigin, rayDirection;
     const bool haveRay = CursorRay(cursor, rayOrigin, rayDirection);
-    // What the player sees under the cursor wins: a unit's icon (drawn over
-    // the scene), then the model whose box the cursor's ray meets first,
-    // then the others by their sphere's centre nearest the camera. By the
-    // centres alone a building's sphere, large and standing high, would take
-    // the clicks on the soldiers beside and in front of it.
+    // What the player points at wins: a unit's icon (drawn over the scene),
+    // then a model whose box the cursor's ray meets, the smallest first (a
+    // soldier standing before, beside or at the foot of a building is met
+    // with it) and of equal ones the first met, then the others by their
+    // sphere's centre nearest the camera. By the centres alone a building's
+    // sphere, large and standing high, would take the clicks on the soldiers
+    // about it.
     enum Rank { OnIcon, OnModel, InSphere, None };
     Rank best = None;
-    float nearest = 0.0f;
+    float smallest = 0.0f, nearest = 0.0f;
     for (BLUnit* unit : Units()) {
         D3DXVECTOR2 centre;
         float radius = 0.0f;
@@ -307,20 +309,23 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
         const bool onIcon = icons && icons->IsPointOverUnit(point, unit);
         if (!onIcon && dx * dx + dy * dy > radius * radius)
             continue;
+        D3DXVECTOR3 sphere;
+        float sphereRadius = 0.0f;
+        UnitSphere(unit, sphere, sphereRadius);
         Rank rank = onIcon ? OnIcon : InSphere;
-        float key = 0.0f;
+        float size = 0.0f, key = 0.0f;
         if (rank == InSphere && haveRay && RayMeetsModelBox(unit, rayOrigin, rayDirection, key)) {
             rank = OnModel;
+            size = sphereRadius;
         } else {
-            D3DXVECTOR3 sphere;
-            float sphereRadius = 0.0f;
-            UnitSphere(unit, sphere, sphereRadius);
             const D3DXVECTOR3 toEye = sphere - eye;
             key = D3DXVec3LengthSq(&toEye);
         }
-        if (rank < best || (rank == best && key < nearest)) {
+        if (rank < best ||
+            (rank == best && (size < smallest || (size == smallest && key < nearest)))) {
             m_pUnitUnderCursor = unit;
             best = rank;
+            smallest = size;
             nearest = key;
         }
     }

@@ -2,8 +2,8 @@
 // unit at world (x, -y, 1) stands at screen (x, y); its collision radius r
 // covers 0.8 r pixels): click or frame, clicks on empty ground, units before
 // structures, enemies in a mission level, Ctrl and Shift frames, squads,
-// remembering across a pause, the unit under the cursor (a model the cursor's
-// ray meets before the others) and pick colours.
+// remembering across a pause, the unit under the cursor (the smallest model the
+// cursor's ray meets before the others) and pick colours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -277,12 +277,13 @@ TEST_F(SelectionTest, TheNearestUnitUnderTheCursor) {
 }
 
 TEST_F(SelectionTest, AModelTheCursorIsOnComesBeforeNearerSpheres) {
-    // Three units under one cursor: a building whose sphere centre is the
-    // nearest to the camera, and two soldiers further off.
+    // Three units under one cursor: a building whose sphere is the largest
+    // and whose centre is the nearest to the camera, and two soldiers
+    // further off.
     ScriptedUnit* building = Add(100, 100, 1, 1, 3);
     ScriptedUnit* first = Add(100, 100, 1);
     ScriptedUnit* second = Add(100, 100, 1);
-    building->m_vPosition.z = 1.0f;
+    building->m_fCollisionRadius = 30.0f;
     first->m_vPosition = D3DXVECTOR3(200, -200, 2);
     second->m_vPosition = D3DXVECTOR3(300, -300, 3);
     struct Case {
@@ -293,8 +294,11 @@ TEST_F(SelectionTest, AModelTheCursorIsOnComesBeforeNearerSpheres) {
     const Case cases[] = {
         {"no model met: the nearest centre", {}, building},
         {"only a soldier's model met", {{second, 50.0f}}, second},
-        {"the building's model behind a soldier's", {{building, 40.0f}, {first, 30.0f}}, first},
-        {"the building's model before a soldier's", {{building, 20.0f}, {first, 30.0f}}, building},
+        {"the building's model met first, a soldier's in it",
+         {{building, 20.0f}, {first, 30.0f}},
+         first},
+        {"a soldier's model before the building's", {{building, 40.0f}, {second, 30.0f}}, second},
+        {"two soldiers' models: the first met", {{first, 40.0f}, {second, 30.0f}}, second},
         {"equally far: the earlier in the list", {{first, 30.0f}, {second, 30.0f}}, first},
     };
     for (const Case& c : cases) {
