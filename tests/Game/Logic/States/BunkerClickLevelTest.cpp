@@ -2,7 +2,7 @@
 // level01, whose ground cells are 625 units wide: the camera looks down on a
 // neutral bunker as the game's camera does, and the frame's own search finds
 // the unit under the cursor. A click on the bunker's roof finds the bunker, one
-// on a soldier standing before or beside it finds the soldier, one on the
+// on a soldier standing before, beside or in it finds the soldier, one on the
 // ground beside them finds nothing. Then the right clicks on the roof go the
 // player's way: the first takes the empty bunker over for the selected
 // rifleman's side; after a move, the next puts him inside.
@@ -121,6 +121,12 @@ TEST_F(BunkerClickLevelTest, TheUnitUnderTheCursorIsTheOneDrawnThere) {
     ASSERT_GT(soldier.y, 0.0f);
     before->SetPosition(at + D3DXVECTOR3(0.0f, 0.0f, -0.5f * (size.z + soldier.z) - 5.0f));
     beside->SetPosition(at + D3DXVECTOR3(0.5f * (size.x + soldier.x) + 3.0f, 0.0f, 60.0f));
+    // A third where one taking the bunker over may stand: at its place, in
+    // its model; in play only for his own case.
+    BLUnit* inside = Make("RussianInfantry", at + D3DXVECTOR3(-2000.0f, 0.0f, 0.0f));
+    ASSERT_NE(inside, nullptr);
+    inside->SetPosition(at + D3DXVECTOR3(17.0f, 0.0f, 3.0f));
+    inside->m_bInTransport = true;
     // On the top of each, at his edge nearest the bunker.
     const D3DXVECTOR3 beforeTop =
         before->GetPosition() + D3DXVECTOR3(0.0f, 0.95f * soldier.y, 0.5f * soldier.z - 5.0f);
@@ -132,6 +138,7 @@ TEST_F(BunkerClickLevelTest, TheUnitUnderTheCursorIsTheOneDrawnThere) {
         D3DXVECTOR3 point;
         BLUnit* away; // taken out of play for the case, or null
         BLUnit* expected;
+        BLUnit* back = nullptr; // put into play for the case, or null
     };
     const Case cases[] = {
         {"the bunker's roof", at + D3DXVECTOR3(0.0f, 0.75f * size.y, 0.0f), nullptr, bunker},
@@ -145,20 +152,26 @@ TEST_F(BunkerClickLevelTest, TheUnitUnderTheCursorIsTheOneDrawnThere) {
         // they stand over it on the screen.
         {"where the soldier before it stood", beforeTop, before, bunker},
         {"where the soldier beside it stood", besideTop, beside, bunker},
+        {"the soldier at its place, his foot", inside->GetPosition(), nullptr, inside, inside},
         {"the ground beside both", at + D3DXVECTOR3(-1.5f * D3DXVec3Length(&size), 0.0f, 0.0f),
          nullptr, nullptr},
     };
     for (const Case& c : cases) {
         if (c.away)
             c.away->m_bInTransport = true;
+        if (c.back)
+            c.back->m_bInTransport = false;
         PointAt(c.point, at.y);
         if (c.away)
             c.away->m_bInTransport = false;
+        if (c.back)
+            c.back->m_bInTransport = true;
         const BLUnit* found = g_pBLSelection->m_pUnitUnderCursor;
         const auto name = [&](const BLUnit* unit) {
             return unit == bunker   ? "the bunker"
                    : unit == before ? "the soldier before it"
                    : unit == beside ? "the soldier beside it"
+                   : unit == inside ? "the soldier at its place"
                    : unit           ? "another unit"
                                     : "nothing";
         };
