@@ -71,9 +71,10 @@ std::string UnitLine(const BLUnit& unit) {
     if (state.empty())
         state = std::to_string(ToInt(unit.m_iUnitState));
     const D3DXVECTOR3 at = unit.GetPosition();
-    // Where a click finds the unit: its drawn model's position on the screen,
-    // as the selection projects it; none for a unit the selection passes over
-    // (one sitting in a bunker or a carrier, or not active).
+    // Where a click finds the unit: the foot of its drawn model on the screen,
+    // inside the circle the selection draws around the model; none for a unit
+    // the selection passes over (one sitting in a bunker or a carrier, or not
+    // active).
     bool inFront = false;
     D3DXVECTOR2 screen;
     BL_Util::WorldToScreen(unit.m_pModel ? unit.m_pModel->m_vPosition : at, &inFront, screen);

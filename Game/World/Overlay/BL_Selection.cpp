@@ -3,6 +3,7 @@
 #include "World/Overlay/BL_Selection.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Models/Collision/ZK_Ray.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
@@ -34,6 +36,13 @@ float ScreenWidth() {
 }
 float ScreenHeight() {
     return float(g_GameSettings.r_ScreenHeight);
+}
+
+// The model's box size in the world (its scale taken in).
+D3DXVECTOR3 ModelSize(const BLChrEntity& model) {
+    const D3DXVECTOR3& box = model.m_vModelExtents;
+    const D3DXVECTOR3& scale = model.m_vScale;
+    return {box.x * std::fabs(scale.x), box.y * std::fabs(scale.y), box.z * std::fabs(scale.z)};
 }
 
 void ReportSquadFault(const char* text) {
@@ -115,6 +124,57 @@ void BLSelection::UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& rad
     // above its place in the match.
     centre = unit->m_pModel ? unit->m_pModel->m_vPosition : unit->GetPosition();
     radius = unit->m_fCollisionRadius;
+    if (!unit->m_pModel)
+        return;
+    // The sphere around the model's box, standing on the model's place: a
+    // click anywhere on a building's walls or roof is a click on it, not
+    // only one near its foot within half its width.
+    const D3DXVECTOR3 size = ModelSize(*unit->m_pModel);
+    const float around = 0.5f * D3DXVec3Length(&size);
+    if (around <= radius)
+        return;
+    centre.y += 0.5f * size.y;
+    radius = around;
+}
+
+bool BLSelection::RayMeetsModelBox(const BLUnit* unit, const D3DXVECTOR3& origin,
+                                   const D3DXVECTOR3& direction, float& distance) const {
+    const BLChrEntity* model = unit->m_pModel;
+    if (!model)
+        return false;
+    const D3DXVECTOR3 size = ModelSize(*model);
+    if (!(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f))
+        return false;
+    // The box stands on the model's place and turns with it: the ray goes
+    // into the model's own axes (the rotation's transpose undoes it).
+    D3DXMATRIX rotation, back;
+    ZK.MatrixRotate(&rotation, model->m_vRotation);
+    D3DXMatrixTranspose(&back, &rotation);
+    const D3DXVECTOR3 offset = origin - model->m_vPosition;
+    D3DXVECTOR3 o, d;
+    D3DXVec3TransformNormal(&o, &offset, &back);
+    D3DXVec3TransformNormal(&d, &direction, &back);
+    const float low[3] = {-0.5f * size.x, 0.0f, -0.5f * size.z};
+    const float high[3] = {0.5f * size.x, size.y, 0.5f * size.z};
+    const float from[3] = {o.x, o.y, o.z}, step[3] = {d.x, d.y, d.z};
+    float enter = 0.0f, leave = FLT_MAX;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (step[axis] == 0.0f) {
+            if (from[axis] < low[axis] || from[axis] > high[axis])
+                return false;
+            continue;
+        }
+        float a = (low[axis] - from[axis]) / step[axis];
+        float b = (high[axis] - from[axis]) / step[axis];
+        if (a > b)
+            std::swap(a, b);
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+        if (enter > leave)
+            return false;
+    }
+    distance = enter;
+    return true;
 }
 
 bool BLSelection::IsCarried(const BLUnit* unit) const {
@@ -180,6 +240,23 @@ D3DXVECTOR3 BLSelection::CameraRight() const {
     return right;
 }
 
+bool BLSelection::CursorRay(const D3DXVECTOR3& cursor, D3DXVECTOR3& origin,
+                            D3DXVECTOR3& direction) const {
+    Zelkor::ZKRay ray;
+    ray.FromScreenCoordinates(static_cast<int>(cursor.x), static_cast<int>(cursor.y));
+    D3DXMATRIX inverse;
+    if (ray.Length <= 0.0f || !D3DXMatrixInverse(&inverse, nullptr, &ZK.CameraMatrix))
+        return false;
+    D3DXVECTOR3 end;
+    D3DXVec3TransformCoord(&origin, &ray.Origin, &inverse);
+    D3DXVec3TransformCoord(&end, &ray.End, &inverse);
+    direction = end - origin;
+    if (D3DXVec3LengthSq(&direction) <= 0.0f)
+        return false;
+    D3DXVec3Normalize(&direction, &direction);
+    return true;
+}
+
 bool BLSelection::Project(const BLUnit* unit, const D3DXVECTOR3& right, D3DXVECTOR2& centre,
                           float& radius) const {
     const BLOwnership ownership = unit->GetOwnership();
@@ -211,7 +288,18 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
     const D3DXVECTOR3 right = CameraRight();
     SEUnitTypeIcon* icons = UnitTypeIcons();
     const D3DXVECTOR2 point(cursor.x, cursor.y);
-    float nearest = 0.0f;
+    D3DXVECTOR3 rayOrigin, rayDirection;
+    const bool haveRay = CursorRay(cursor, rayOrigin, rayDirection);
+    // What the player points at wins: a unit's icon (drawn over the scene),
+    // then a model whose box the cursor's ray meets, the smallest first (a
+    // soldier standing before, beside or at the foot of a building is met
+    // with it) and of equal ones the first met, then the others by their
+    // sphere's centre nearest the camera. By the centres alone a building's
+    // sphere, large and standing high, would take the clicks on the soldiers
+    // about it.
+    enum Rank { OnIcon, OnModel, InSphere, None };
+    Rank best = None;
+    float smallest = 0.0f, nearest = 0.0f;
     for (BLUnit* unit : Units()) {
         D3DXVECTOR2 centre;
         float radius = 0.0f;
@@ -224,11 +312,21 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
         D3DXVECTOR3 sphere;
         float sphereRadius = 0.0f;
         UnitSphere(unit, sphere, sphereRadius);
-        const D3DXVECTOR3 toEye = sphere - eye;
-        const float distance = D3DXVec3LengthSq(&toEye);
-        if (!m_pUnitUnderCursor || distance < nearest) {
+        Rank rank = onIcon ? OnIcon : InSphere;
+        float size = 0.0f, key = 0.0f;
+        if (rank == InSphere && haveRay && RayMeetsModelBox(unit, rayOrigin, rayDirection, key)) {
+            rank = OnModel;
+            size = sphereRadius;
+        } else {
+            const D3DXVECTOR3 toEye = sphere - eye;
+            key = D3DXVec3LengthSq(&toEye);
+        }
+        if (rank < best ||
+            (rank == best && (size < smallest || (size == smallest && key < nearest)))) {
             m_pUnitUnderCursor = unit;
-            nearest = distance;
+            best = rank;
+            smallest = size;
+            nearest = key;
         }
     }
 }

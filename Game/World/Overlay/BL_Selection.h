@@ -90,6 +90,11 @@ public:
     virtual SEUnitTypeIcon* UnitTypeIcons() const;
     // The bounding sphere of a unit's model.
     virtual void UnitSphere(const BLUnit* unit, D3DXVECTOR3& centre, float& radius) const;
+    // How far along the ray (origin, unit direction; world space) it first
+    // meets the box of the unit's model; false when it misses the box or the
+    // unit has no model with a size.
+    virtual bool RayMeetsModelBox(const BLUnit* unit, const D3DXVECTOR3& origin,
+                                  const D3DXVECTOR3& direction, float& distance) const;
     virtual bool IsCarried(const BLUnit* unit) const;
     virtual bool IsFrozen(const BLUnit* unit) const;
     virtual bool IsHidden(const BLUnit* unit) const;
@@ -147,6 +152,10 @@ private:
     bool Project(const BLUnit* unit, const D3DXVECTOR3& cameraRight, D3DXVECTOR2& centre,
                  float& radius) const;
     D3DXVECTOR3 CameraRight() const;
+    // The cursor's ray in world space, from the camera through the screen
+    // point, as the ground under the cursor is looked for; false without a
+    // viewport or an invertible camera.
+    bool CursorRay(const D3DXVECTOR3& cursor, D3DXVECTOR3& origin, D3DXVECTOR3& direction) const;
     void SelectInFrame();
     void ClassifyFrameUnit(BLUnit* unit, bool keepCandidates);
     void SelectSameType();

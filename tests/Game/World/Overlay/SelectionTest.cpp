@@ -2,7 +2,8 @@
 // unit at world (x, -y, 1) stands at screen (x, y); its collision radius r
 // covers 0.8 r pixels): click or frame, clicks on empty ground, units before
 // structures, enemies in a mission level, Ctrl and Shift frames, squads,
-// remembering across a pause, the unit under the cursor and pick colours.
+// remembering across a pause, the unit under the cursor (the smallest model the
+// cursor's ray meets before the others) and pick colours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,10 +53,20 @@ public:
         auto it = Squads.find(unit);
         return it == Squads.end() ? nullptr : it->second;
     }
+    // The units whose model box the cursor's ray meets, at their distance.
+    bool RayMeetsModelBox(const BLUnit* unit, const D3DXVECTOR3&, const D3DXVECTOR3&,
+                          float& distance) const override {
+        auto it = Boxes.find(unit);
+        if (it == Boxes.end())
+            return false;
+        distance = it->second;
+        return true;
+    }
     BLPlayer* Player = nullptr;
     std::vector<BLUnit*> List;
     bool Overlay = false, Ctrl = false;
     std::map<const BLUnit*, BLSquad*> Squads;
+    std::map<const BLUnit*, float> Boxes;
 };
 
 class SelectionTest : public testing::Test {
@@ -263,6 +274,38 @@ TEST_F(SelectionTest, TheNearestUnitUnderTheCursor) {
     Player.m_iCommandMode = BLCommandMode::AttackGround;
     Selection.UpdateUnitUnderCursor({101, 101, 0});
     EXPECT_EQ(Selection.m_pUnitUnderCursor, nullptr);
+}
+
+TEST_F(SelectionTest, AModelTheCursorIsOnComesBeforeNearerSpheres) {
+    // Three units under one cursor: a building whose sphere is the largest
+    // and whose centre is the nearest to the camera, and two soldiers
+    // further off.
+    ScriptedUnit* building = Add(100, 100, 1, 1, 3);
+    ScriptedUnit* first = Add(100, 100, 1);
+    ScriptedUnit* second = Add(100, 100, 1);
+    building->m_fCollisionRadius = 30.0f;
+    first->m_vPosition = D3DXVECTOR3(200, -200, 2);
+    second->m_vPosition = D3DXVECTOR3(300, -300, 3);
+    struct Case {
+        const char* what;
+        std::map<const BLUnit*, float> boxes; // the models the ray meets, how far
+        BLUnit* expected;
+    };
+    const Case cases[] = {
+        {"no model met: the nearest centre", {}, building},
+        {"only a soldier's model met", {{second, 50.0f}}, second},
+        {"the building's model met first, a soldier's in it",
+         {{building, 20.0f}, {first, 30.0f}},
+         first},
+        {"a soldier's model before the building's", {{building, 40.0f}, {second, 30.0f}}, second},
+        {"two soldiers' models: the first met", {{first, 40.0f}, {second, 30.0f}}, second},
+        {"equally far: the earlier in the list", {{first, 30.0f}, {second, 30.0f}}, first},
+    };
+    for (const Case& c : cases) {
+        Selection.Boxes = c.boxes;
+        Selection.UpdateUnitUnderCursor({101, 101, 0});
+        EXPECT_EQ(Selection.m_pUnitUnderCursor, c.expected) << c.what;
+    }
 }
 
 TEST_F(SelectionTest, PickColours) {
