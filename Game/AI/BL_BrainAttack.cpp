@@ -296,9 +296,9 @@ void BLBrain::AbortAttack() {
 
 // A unit counts as gathered anywhere within the reach of the gather point:
 // each straggler (with its squad) heads for the near side of that area, half
-// the reach from the point. The point itself may lie among the enemy's own
-// gathered units, where no path leads once they stand apart, and a straggler
-// sent there would stand idle on its way for good, holding the whole attack.
+// the reach from the point. The point itself may lie in the enemy's base,
+// among its own gathered units: a straggler sent there again and again was
+// seen idle far from it for good, holding the whole attack.
 void BLBrain::SendToGatherArea(const std::vector<BLUnit*>& stragglers,
                                const D3DXVECTOR3& gatherPoint) {
     constexpr float NearSide = 2816.0f; // half the gather reach
