@@ -316,6 +316,8 @@ public:
     void Update_RepairBuildings();
     void Update_UnitOrderAvailabability();
     void Update_CheckAttackBase();
+    // Sends the stragglers of a wave into its gather area (BL_BrainAttack.cpp).
+    void SendToGatherArea(const std::vector<BLUnit*>& stragglers, const D3DXVECTOR3& gatherPoint);
     void Update_CountStrongpoints();
     void Update_OrderBuilding();
     void Update_GuardGroups();

@@ -294,6 +294,36 @@ void BLBrain::AbortAttack() {
     m_attack.groups.clear();
 }
 
+// A unit counts as gathered anywhere within the reach of the gather point:
+// each straggler (with its squad) heads for the near side of that area, half
+// the reach from the point. The point itself may lie in the enemy's base,
+// among its own gathered units: a straggler sent there again and again was
+// seen idle far from it for good, holding the whole attack.
+void BLBrain::SendToGatherArea(const std::vector<BLUnit*>& stragglers,
+                               const D3DXVECTOR3& gatherPoint) {
+    constexpr float NearSide = 2816.0f; // half the gather reach
+    std::vector<BLUnit*> left = stragglers;
+    while (!left.empty()) {
+        BLUnit* first = left.front();
+        std::vector<BLUnit*> party;
+        for (BLUnit* unit : left)
+            if (unit == first || (first->m_pSquad && unit->m_pSquad == first->m_pSquad))
+                party.push_back(unit);
+        std::erase_if(left, [&party](BLUnit* unit) {
+            return std::find(party.begin(), party.end(), unit) != party.end();
+        });
+        D3DXVECTOR3 point = gatherPoint;
+        const D3DXVECTOR3 at = first->GetPosition();
+        const float dx = at.x - gatherPoint.x, dz = at.z - gatherPoint.z;
+        const float distance = std::sqrt(dx * dx + dz * dz);
+        if (distance > NearSide) {
+            point.x += dx / distance * NearSide;
+            point.z += dz / distance * NearSide;
+        }
+        g_pBLAI->SendUnits(1, party, point, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+    }
+}
+
 void BLBrain::Update_CheckAttackBase() {
     int ready_groups = 0;
     for (auto it = m_attack.groups.begin(); it != m_attack.groups.end();) {
@@ -333,8 +363,7 @@ void BLBrain::Update_CheckAttackBase() {
                 }
             }
             if (!stragglers.empty() && g_pBLAI)
-                g_pBLAI->SendUnits(1, stragglers, it->gather_point, D3DXVECTOR3(0.0f, 0.0f, 0.0f),
-                                   false);
+                SendToGatherArea(stragglers, it->gather_point);
             m_attack.debug.units_ready_in_last = ready;
             if (ready >= 0.75f * alive)
                 ++ready_groups;

@@ -196,6 +196,18 @@ public:
     // found within 19,999 cells (callers test for it).
     virtual D3DXVECTOR3 GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& point,
                                                  bool randomise = false);
+    // A place promised to a unit still on its way there: its point and the
+    // half-size of the square it will stand on.
+    struct PromisedPlace {
+        D3DXVECTOR3 Point;
+        int Radius = 0;
+    };
+    // GetWalkablePointWithColl with the promised squares counted as taken, as
+    // if their units already stood there.
+    D3DXVECTOR3 GetWalkablePointAvoiding(BLUnit* unit, const D3DXVECTOR3& point,
+                                         const std::vector<PromisedPlace>& promised);
+    D3DXVECTOR3 FindFreePoint(BLUnit* unit, const D3DXVECTOR3& point, bool randomise,
+                              const std::vector<PromisedPlace>& promised);
     // Whether the point's cell lies within reach cells of the unit's cell
     // rectangle; the unit's UnitState goes to stateOut on success.
     virtual bool FindFreePlaceNear(BLUnit* unit, const D3DXVECTOR3& point, float reach,

@@ -107,7 +107,17 @@ bool BLAI::IsPlaceTaken(int radius, int row, BLUnit* unit, int column, bool refr
 }
 
 D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& point, bool randomise) {
-    const BLPathFinder& f = *m_pPathFinder;
+    return FindFreePoint(unit, point, randomise, {});
+}
+
+D3DXVECTOR3 BLAI::GetWalkablePointAvoiding(BLUnit* unit, const D3DXVECTOR3& point,
+                                           const std::vector<PromisedPlace>& promised) {
+    return FindFreePoint(unit, point, false, promised);
+}
+
+D3DXVECTOR3 BLAI::FindFreePoint(BLUnit* unit, const D3DXVECTOR3& point, bool randomise,
+                                const std::vector<PromisedPlace>& promised) {
+    BLPathFinder& f = *m_pPathFinder;
     if (f.m_iWidth <= 0 || f.m_iHeight <= 0)
         return point; // no level map: nothing to keep the unit from
     const int r = unit ? unit->GetFootprintRadius() : -1;
@@ -120,7 +130,17 @@ D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& poin
     // those are marked, and the reach doubles whenever a ring needs more. In
     // a crowd searches often pass the first rings, and marking every unit
     // then made each search cost as much as the whole list.
+    // Marking may start the marks afresh: the promised squares go on after it.
+    const auto markPromised = [&f, &promised] {
+        for (const PromisedPlace& place : promised) {
+            const int c = CellIndex(place.Point.x, f.m_fCellSizeX);
+            const int w = CellIndex(place.Point.z, f.m_fCellSizeZ);
+            const int size = std::max(place.Radius, 0);
+            f.MarkStandingRect(c - size, w - size, c + size, w + size);
+        }
+    };
     int marked = MarkUnitsNear(unit, point, half + 1 + NearRings);
+    markPromised();
     if (!IsPlaceTaken(r, row, unit, column, false, true) && squareInside) {
         if ((unit && unit->m_bWalkAnywhere) || f.IsCellPassable(row, column, r))
             return point;
@@ -132,8 +152,10 @@ D3DXVECTOR3 BLAI::GetWalkablePointWithColl(BLUnit* unit, const D3DXVECTOR3& poin
             reversed = (Platform::WinRand() & 1) == 0;
         const int side = 2 * k + 3;
         // Ring k's squares read cells up to k + 1 + half from the point's cell.
-        if (k + 1 + half > marked)
+        if (k + 1 + half > marked) {
             marked = WidenUnitMarks(unit, point, std::max(k + 1 + half, 2 * marked));
+            markPromised();
+        }
         // Start corner and the four walking directions (column, row).
         int c = reversed ? column + 1 + k : column - 1 - k;
         int w = reversed ? row - 1 - k : row + 1 + k;

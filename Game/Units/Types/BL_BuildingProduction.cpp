@@ -2,6 +2,7 @@
 // task queue with its limits, prices and food, the upgrades it researches and
 // the birth of finished units at its born point with their walk to the rally
 // point.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -89,6 +90,29 @@ bool IsZero(const D3DXVECTOR3& v) {
 // The produced unit comes in from transparent: hidden from the local player
 // it stays invisible, otherwise it fades in. The fade itself belongs to the
 // unit's status effects; both setters tell the peer.
+// Where the units the building made and that are not yet out are bound. The
+// units of this birth are in the new units' group: made in the unit pass,
+// they join the unit list only after it.
+std::vector<BLAI::PromisedPlace> PromisedPlaces(const BLBuildingUnit* building,
+                                                const BLGroup* newUnits) {
+    std::vector<BLAI::PromisedPlace> places;
+    const auto promise = [&](const BLUnit* unit) {
+        if (unit && unit->m_pMotherBuildingUnit == building && unit->m_bAlive && unit->m_pModel &&
+            !IsZero(unit->m_pModel->GetMoveTarget()))
+            places.push_back({unit->m_pModel->GetMoveTarget(), unit->GetFootprintRadius()});
+    };
+    if (g_pUnitRoster)
+        for (const BLUnit* unit : g_pUnitRoster->m_Units)
+            promise(unit);
+    if (newUnits)
+        for (const BLUnit* unit : newUnits->m_Units)
+            if (!g_pUnitRoster ||
+                std::find(g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), unit) ==
+                    g_pUnitRoster->m_Units.end())
+                promise(unit);
+    return places;
+}
+
 void FadeInBornUnit(BLUnit* unit) {
     unit->SetAlpha(0.0f);
     if (unit->IsHiddenFromLocalPlayer())
@@ -549,6 +573,9 @@ BLUnit* BLBuildingUnit::BornUnit(int type, const std::string& groupName) {
     unit->m_fFlyingHeightConst = flying;
     unit->SetRotation(D3DXVECTOR3(0.0f, m_fBornYaw, 0.0f));
 
+    BLGroup* group = g_pBLAI && !groupName.empty() ? g_pBLAI->FindGroup(groupName) : nullptr;
+    if (!group && m_pPlayer)
+        group = m_pPlayer->m_pMainGroup;
     D3DXVECTOR3 destination = m_vRallyPoint;
     if (m_fRallySpread > 0.0f) {
         D3DXVECTOR3 way = destination - m_vSpawnPoint;
@@ -559,9 +586,13 @@ BLUnit* BLBuildingUnit::BornUnit(int type, const std::string& groupName) {
         const float angle = D3DXToRadian(Random(heading - 90.0f, heading + 90.0f));
         destination += D3DXVECTOR3(std::sin(angle) * radius, 0.0f, std::cos(angle) * radius);
     }
-    // No free point near it: the unit heads for the point itself.
+    // No free point near it: the unit heads for the point itself. The units
+    // this building made that are still on their way out have their places
+    // promised: their footprints are off until they are out, so nothing else
+    // keeps a new unit from being sent onto one of them.
     if (g_pBLAI)
-        if (const D3DXVECTOR3 free = g_pBLAI->GetWalkablePointWithColl(unit, destination);
+        if (const D3DXVECTOR3 free =
+                g_pBLAI->GetWalkablePointAvoiding(unit, destination, PromisedPlaces(this, group));
             !IsZero(free))
             destination = free;
 
@@ -572,9 +603,6 @@ BLUnit* BLBuildingUnit::BornUnit(int type, const std::string& groupName) {
     unit->SetNoWalkAsSoonAsPossible(true);
     if (g_pUnitRoster)
         g_pUnitRoster->AddUnit(unit);
-    BLGroup* group = g_pBLAI && !groupName.empty() ? g_pBLAI->FindGroup(groupName) : nullptr;
-    if (!group && m_pPlayer)
-        group = m_pPlayer->m_pMainGroup;
     if (group)
         group->AddUnit(unit);
     if (unit->m_pModel)

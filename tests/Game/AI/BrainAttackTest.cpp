@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -288,7 +289,7 @@ TEST_F(BrainAttackTest, ChecksWaitForStragglersThinOutAndAbortOnAnEmptyZone) {
     (void)straggler;
 }
 
-TEST_F(BrainAttackTest, AStragglerInABunkerIsLetOutAndSentBackToTheGatherPoint) {
+TEST_F(BrainAttackTest, AStragglerInABunkerIsLetOutAndSentBackIntoTheGatherArea) {
     EnemyBuilding(20000.0f, 0.0f);
     Brain->m_attack.zone_center = {20000.0f, 0.0f, 0.0f};
     Brain->m_attack.zone_radius = 6400.0f;
@@ -314,8 +315,14 @@ TEST_F(BrainAttackTest, AStragglerInABunkerIsLetOutAndSentBackToTheGatherPoint) 
     Brain->Update_CheckAttackBase();
     EXPECT_EQ(inside->m_pBunker, nullptr);
     EXPECT_EQ(bunker->GetLoadedCount(), 0);
-    EXPECT_EQ(AI->Moves,
-              (std::vector<ScriptWorld::Move>{{1, {inside}, D3DXVECTOR3(0.0f, 0.0f, 0.0f)}}));
+    // Back into the gather area round (0, 0, 0), on its near side: half the
+    // 5,632 reach from the point, towards where the straggler stands.
+    const float side = 2816.0f / std::sqrt(2.0f);
+    ASSERT_EQ(AI->Moves.size(), 1u);
+    EXPECT_EQ(AI->Moves[0].Type, 1);
+    EXPECT_EQ(AI->Moves[0].Units, std::vector<BLUnit*>{inside});
+    EXPECT_NEAR(AI->Moves[0].Target.x, side, 1.0f);
+    EXPECT_NEAR(AI->Moves[0].Target.z, side, 1.0f);
     const auto& states = Brain->m_attack.groups.front().States;
     EXPECT_EQ(states.at(there->m_nLoadId), 1);
     EXPECT_EQ(states.at(inside->m_nLoadId), 0);

@@ -3,7 +3,8 @@
 // the production time and gives them points by its rally point and a path
 // request; played on frame by frame, the unit that asked for the path walks
 // to its point by the rally point, its followers stand around it there, and
-// minerals come in every 5 s of game time.
+// minerals come in every 5 s of game time. Squads ordered one after another
+// at the command centre's own exit stand each man on a place of his own.
 #include "Game/App/Data/GameLevel.h"
 #include "Game/Logic/Replay.h"
 
@@ -17,9 +18,11 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Map/SE_CollisionPool.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -182,6 +185,117 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
         if (i > 0) {
             EXPECT_NEAR(incomeFrames[i] - incomeFrames[i - 1], 300, 1);
         }
+    }
+}
+
+// The command centre as the level has it (no spread of its own): two squads
+// of riflemen ordered one after the other walk out to its gathering point and
+// stand around it, every man on a cell of his own. The eight men were sent to
+// the one point before, and stood inside one another there.
+TEST_F(Level60ProductionTest, SquadsOrderedInARowStandAroundTheExitEachOnAPlaceOfItsOwn) {
+    StartServices();
+    StartDevice();
+    App.LoadLevelSynch("level60", false);
+    ASSERT_NE(g_pBLGameProcess, nullptr);
+    ASSERT_NE(g_pBLGameProcess->m_pLocalPlayer, nullptr);
+    std::unique_ptr<BLTimer> ownTimer;
+    if (!g_pBLTimer)
+        ownTimer = std::make_unique<BLTimer>();
+    g_GameSettings.g_UseSquads = 1;
+    BLProcessWorker worker(false);
+    BLProcessWorker* threaded = g_pBLGameProcess->m_pWorker;
+    if (threaded)
+        threaded->DisablePathTask();
+    g_pBLGameProcess->m_pWorker = &worker;
+    struct Restore {
+        BLProcessWorker* Worker;
+        ~Restore() {
+            if (g_pBLGameProcess)
+                g_pBLGameProcess->m_pWorker = Worker;
+        }
+    } restore{threaded};
+    BLPlayer& local = *g_pBLGameProcess->m_pLocalPlayer;
+    BLBuildingUnit* centre = nullptr;
+    for (BLUnit* unit : App.m_Units)
+        if (unit->m_iPlayer == local.m_iNumber && unit->m_iUnitType == 18)
+            centre = dynamic_cast<BLBuildingUnit*>(unit);
+    ASSERT_NE(centre, nullptr);
+    ASSERT_EQ(centre->m_fRallySpread, 0.0f);
+    const char key = centre->GetUnitKey(0);
+    ASSERT_NE(key, 0);
+    const D3DXVECTOR3 rally = centre->m_vRallyPoint;
+    local.m_iMinerals = 10000;
+    local.m_iFood = 100;
+    local.m_iFoodUsage = 0;
+    // A frame as the game plays it: the logic, then the pass that places
+    // every unit on the map (drawing skipped).
+    const auto frame = [this] {
+        Replay::StepLogic(*g_pGameApp);
+        ++BLUnit::s_iRenderSerial;
+        BLUnit::s_bSkipDrawing = true;
+        const std::vector<BLUnit*> units(App.m_Units.begin(), App.m_Units.end());
+        for (BLUnit* unit : units)
+            if (unit->m_bAlive && !unit->m_bMarkedForDeletion)
+                unit->Render(0, App.m_fFrameTime);
+        BLUnit::s_bSkipDrawing = false;
+    };
+    // The men the centre made: the riflemen that were not on the map before.
+    const std::vector<BLUnit*> already(App.m_Units.begin(), App.m_Units.end());
+    std::vector<BLUnit*> men;
+    const auto note = [&] {
+        for (BLUnit* unit : App.m_Units)
+            if (unit->m_iPlayer == local.m_iNumber && unit->m_iUnitType == 0 &&
+                std::find(already.begin(), already.end(), unit) == already.end() &&
+                std::find(men.begin(), men.end(), unit) == men.end())
+                men.push_back(unit);
+    };
+    // The second order as soon as the first squad is out.
+    int orders = 0;
+    for (int f = 0; f < 60 * 120 && orders < 2; ++f) {
+        if (centre->m_BuildingTasks.empty()) {
+            ASSERT_TRUE(centre->OrderByKey(key, ""));
+            ++orders;
+        }
+        frame();
+        note();
+    }
+    ASSERT_EQ(orders, 2);
+    // Played on until both squads have come out and stand.
+    const auto standing = [&] {
+        return men.size() == 8 && std::all_of(men.begin(), men.end(), [](const BLUnit* unit) {
+                   return !unit->m_pMotherBuildingUnit && unit->m_iUnitState == BLUnitState::Idle;
+               });
+    };
+    // Out and idle for ten seconds on end: a man let out idles a moment
+    // before his path comes.
+    int still = 0;
+    for (int f = 0; f < 60 * 180 && still < 600; ++f) {
+        frame();
+        note();
+        still = standing() ? still + 1 : 0;
+    }
+    const auto report = [&] {
+        std::string text = std::to_string(men.size()) + " men:";
+        for (const BLUnit* unit : men)
+            text += " " + unit->GetIdString() + (unit->m_pMotherBuildingUnit ? " (not out)" : "") +
+                    " state " + std::to_string(static_cast<int>(unit->m_iUnitState)) + " at " +
+                    std::to_string(static_cast<int>(unit->GetPosition().x)) + "," +
+                    std::to_string(static_cast<int>(unit->GetPosition().z)) + ";";
+        return text;
+    };
+    ASSERT_TRUE(standing()) << report();
+    const BLPathFinder& grid = *g_pBLAI->m_pPathFinder;
+    std::vector<std::pair<int, int>> cells;
+    for (const BLUnit* unit : men) {
+        const D3DXVECTOR3 at = unit->GetPosition();
+        // Around the gathering point, not back at the building.
+        EXPECT_LE(std::hypot(at.x - rally.x, at.z - rally.z), 4.0f * g_pBLAI->m_fCellDiagonal)
+            << unit->GetIdString();
+        const std::pair<int, int> cell{static_cast<int>(at.x / grid.m_fCellSizeX),
+                                       static_cast<int>(at.z / grid.m_fCellSizeZ)};
+        EXPECT_EQ(std::count(cells.begin(), cells.end(), cell), 0)
+            << unit->GetIdString() << " stands in another's cell; " << report();
+        cells.push_back(cell);
     }
 }
 
