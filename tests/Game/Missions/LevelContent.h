@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -228,6 +229,41 @@ protected:
                 EXPECT_LE(period, 60.0f) << timed.Name;
             }
         }
+    }
+
+    // The trigger's square holds the points (a task's markers) and every unit
+    // of the group, and no other unit at the start: walking into it is
+    // reaching that place and nothing else.
+    void ExpectSquareHoldsOnly(const std::string& trigger, const std::string& group,
+                               const std::vector<D3DXVECTOR3>& points) {
+        TXMLNode* square = nullptr;
+        for (const Record& record : Section("Triggers"))
+            if (record.Name == trigger)
+                square = record.Node;
+        ASSERT_NE(square, nullptr) << trigger;
+        const D3DXVECTOR3 a = square->GetChildVector3("Corner1", 0, 0, 0);
+        const D3DXVECTOR3 b = square->GetChildVector3("Corner2", 0, 0, 0);
+        const auto holds = [&](const D3DXVECTOR3& p) {
+            return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
+                   p.z >= std::min(a.z, b.z) && p.z <= std::max(a.z, b.z);
+        };
+        for (const D3DXVECTOR3& point : points)
+            EXPECT_TRUE(holds(point)) << trigger << ": " << point.x << "," << point.z;
+        int number = -1;
+        for (const Record& record : Section("Groups"))
+            if (record.Name == group)
+                number = record.Node->GetChildInt("Number", -1);
+        int members = 0;
+        for (const Record& unit : UnitRecords()) {
+            const bool inside = holds(unit.Node->GetChildVector3("Position", -1, -1, -1));
+            if (unit.Node->GetChildInt("GroupNumber", -1) == number) {
+                EXPECT_TRUE(inside) << trigger << ": " << unit.Name;
+                ++members;
+            } else {
+                EXPECT_FALSE(inside) << trigger << ": " << unit.Name;
+            }
+        }
+        EXPECT_GE(members, 1) << group;
     }
 
     // Units, spawn points, triggers and the points the script uses lie on
