@@ -1,7 +1,8 @@
 // Mission 01, the tutorial, played in the real program as a player plays it:
 // Ivan clicked, the squad framed and sent into the bunker the story marks,
 // the hero's squad into the other marked bunker, everybody to the base, the
-// bunker at the gate taken and garrisoned, the assault held off and the
+// gate's two bunkers garrisoned (the one the Chinese hold cleared of them
+// first), the assault held off and the
 // escape to the gathering point (Won); the same mission played only from
 // what the screen shows, the base first as the talk asks (FollowsTheStory);
 // and the hero's squad sent alone against the Chinese who hold the other
@@ -160,6 +161,70 @@ std::string IntoBunker(const Report& report, const Unit& bunker,
                  bunker.Z + (lead.Z - bunker.Z) * 900.0f / d);
 }
 
+// The gate's bunkers, as the task's markers show them.
+std::vector<const Unit*> GateBunkers(const Report& report) {
+    std::vector<const Unit*> bunkers;
+    const std::vector<Objective> objectives = Objectives(report);
+    const Objective* task = Task(objectives, "Занять бункеры у ворот");
+    if (!task)
+        return bunkers;
+    for (const auto& [sx, sy] : Markers(report, task->Index)) {
+        const auto [x, z] = FromMap(report, float(sx), float(sy));
+        if (const Unit* bunker = BunkerNear(report, x, z))
+            bunkers.push_back(bunker);
+    }
+    return bunkers;
+}
+
+// "Займите оба бункера у ворот базы" done as a player does it: a gate bunker
+// the Chinese hold is cleared first by everyone he commands (a right click on
+// it while most of them stand: the hits go to the men inside), then two of
+// his soldiers near each bunker are sent into it. Garrisons, by bunker, keep
+// who was sent where.
+std::string TakeTheGate(const Report& report, std::map<int, std::vector<int>>& garrisons) {
+    const std::vector<const Unit*> bunkers = GateBunkers(report);
+    for (const Unit* bunker : bunkers) {
+        bool held = false;
+        for (const Unit& unit : report.Units)
+            held |= unit.Player == 1 && unit.Health > 0 && unit.Kind == 1 &&
+                    std::hypot(unit.X - bunker->X, unit.Z - bunker->Z) < 800.0f;
+        if (bunker->Player != 1 || !held)
+            continue;
+        if (!bunker->OnScreen() || !InPlayArea(float(bunker->Sx), float(bunker->Sy)))
+            return OnMap("click", report, bunker->X, bunker->Z) + "wait 2\n";
+        std::size_t idle = 0, all = 0;
+        for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z)) {
+            ++all;
+            idle += unit->State == "Idle";
+        }
+        if (2 * idle < all)
+            return {};
+        return "key ctrl+a\nwait 2\n" + Step("rclick", float(bunker->Sx), float(bunker->Sy));
+    }
+    std::vector<int> taken;
+    for (const auto& [id, garrison] : garrisons)
+        taken.insert(taken.end(), garrison.begin(), garrison.end());
+    for (const Unit* bunker : bunkers) {
+        std::vector<int>& garrison = garrisons[bunker->Id];
+        if (Living(report, garrison).empty()) {
+            garrison.clear();
+            for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z, 6000))
+                if (unit->Kind == 1 && garrison.size() < 2 &&
+                    std::find(taken.begin(), taken.end(), unit->Id) == taken.end())
+                    garrison.push_back(unit->Id);
+            taken.insert(taken.end(), garrison.begin(), garrison.end());
+        }
+        // Those inside stand on its places, off the screen.
+        bool inside = true;
+        for (const Unit* unit : Living(report, garrison))
+            inside &=
+                !unit->OnScreen() && std::hypot(unit->X - bunker->X, unit->Z - bunker->Z) <= 700.0f;
+        if (!inside || garrison.empty())
+            return IntoBunker(report, *bunker, Living(report, garrison));
+    }
+    return {};
+}
+
 // A click on the unit's body (the report's point is at its feet).
 std::string ClickOn(const Unit& unit) {
     return Step("click", float(unit.Sx), float(unit.Sy) - 10.0f) + "wait 2\n";
@@ -184,26 +249,7 @@ std::string SelectHero(const Report& report) {
 
 struct Player01 {
     Squads Start;
-    std::vector<int> Garrison; // the two who garrison the bunker at the gate
-
-    // The bunker at the gate that the base's squads garrison (the other
-    // one the Chinese hold from the start).
-    static const Unit* GateBunker(const Report& report) {
-        return BunkerNear(report, 56461.0f, 16698.0f, 100.0f);
-    }
-
-    std::string Garrisoning(const Report& report) {
-        const Unit* bunker = GateBunker(report);
-        if (!bunker)
-            return {};
-        if (Garrison.empty()) {
-            const std::vector<const Unit*> near = OwnUnits(report, bunker->X, bunker->Z, 6000);
-            for (const Unit* unit : near)
-                if (unit->Kind == 1 && Garrison.size() < 2)
-                    Garrison.push_back(unit->Id);
-        }
-        return IntoBunker(report, *bunker, Living(report, Garrison));
-    }
+    std::map<int, std::vector<int>> Garrisons; // who garrisons each gate bunker
 
     // The bunker at the marker of that task.
     static const Unit* MarkedBunker(const Report& report, const std::string& name) {
@@ -240,7 +286,7 @@ struct Player01 {
                    OnTaskMarker("rclick", report, "Добраться до базы");
         }
         if (Pending(report, "Занять бункеры у ворот"))
-            return steps + Garrisoning(report);
+            return steps + TakeTheGate(report, Garrisons);
         if (Pending(report, "Уйти к точке сбора"))
             return steps + "key ctrl+a\nwait 2\n" +
                    OnTaskMarker("rclick", report, "Уйти к точке сбора");
@@ -387,25 +433,8 @@ struct Follower {
         }
         if (toBase)
             return steps + AllTo(report, "Добраться до базы");
-        if (Pending(report, "Занять бункеры у ворот")) {
-            const std::vector<Objective> objectives = Objectives(report);
-            const Objective* task = Task(objectives, "Занять бункеры у ворот");
-            for (const auto& [sx, sy] : Markers(report, task->Index)) {
-                const auto [x, z] = FromMap(report, float(sx), float(sy));
-                const Unit* bunker = BunkerNear(report, x, z);
-                // One the Chinese hold is theirs to lose, not his to enter.
-                if (!bunker || bunker->Player == 1)
-                    continue;
-                std::vector<int>& garrison = Garrisons[bunker->Id];
-                if (garrison.empty())
-                    for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z, 6000))
-                        if (unit->Kind == 1 && garrison.size() < 2)
-                            garrison.push_back(unit->Id);
-                if (!bunker->OnScreen() || !Living(report, garrison).empty())
-                    return steps + IntoBunker(report, *bunker, Living(report, garrison));
-            }
-            return steps;
-        }
+        if (Pending(report, "Занять бункеры у ворот"))
+            return steps + TakeTheGate(report, Garrisons);
         if (Pending(report, "Уйти к точке сбора"))
             return steps + AllTo(report, "Уйти к точке сбора");
         return steps;
@@ -433,7 +462,7 @@ TEST(level01, FollowsTheStory) {
     walk.Play(Shot("level01-story"), 2);
     // Every task of the tutorial was done, each by what its text asks.
     for (const char* task : {"Выбрать Ивана", "Выбрать отряд", "Отдать приказ", "Занять бункер",
-                             "Посадить солдат в бункер", "Дойти до базы"})
+                             "Посадить солдат в бункер", "Дойти до базы", "Занять бункеры у ворот"})
         EXPECT_TRUE(Done(walk.Now, task)) << task << "\n" << walk.Now.Text;
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }
