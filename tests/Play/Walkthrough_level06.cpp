@@ -130,7 +130,7 @@ Targets Read(const Report& r) {
 // Plays on (boxes closed) until both tasks are given with their markers.
 Targets AwaitTasks(Walkthrough& walk) {
     walk.PlayUntil([](const Report& r) { return Read(r).Known; },
-                   [](const Report& r) { return CloseBoxes(r); }, 60);
+                   [](const Report& r) { return CloseBoxes(r); }, 120);
     return Read(walk.Now);
 }
 

@@ -66,8 +66,9 @@ TEST_F(Level01RunTest, AChineseGarrisonAtTheGateIsNotThePlayersBunker) {
     Step(0.25f);
     auto* bunker = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName("Bunker_02"));
     ASSERT_NE(bunker, nullptr);
-    if (bunker->GetLoadedCount() == 0)
+    if (bunker->GetLoadedCount() == 0) {
         ASSERT_EQ(Man("CH_bunker02", "Bunker_02"), 2);
+    }
     ASSERT_GE(bunker->GetLoadedCount(), 2);
     ASSERT_NE(bunker->m_iPlayer, g_pBLGameProcess->m_iHumansPlayerNumber);
     ASSERT_EQ(Man("In_Bunker_03", "Bunker_03"), 2);
