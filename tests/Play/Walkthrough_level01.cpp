@@ -176,18 +176,22 @@ std::vector<const Unit*> GateBunkers(const Report& report) {
     return bunkers;
 }
 
+// How far from a bunker's middle the places of its garrison lie (the gate's
+// Bunker_02 puts its men some 1,600 away on either side).
+constexpr float InsideReach = 2000.0f;
+
 // "Займите оба бункера у ворот базы" done as a player does it: a gate bunker
 // the Chinese hold is cleared first by everyone he commands (a right click on
 // it while most of them stand: the hits go to the men inside), then two of
-// his soldiers near each bunker are sent into it. Garrisons, by bunker, keep
-// who was sent where.
+// his soldiers near each bunker that does not hold two of his yet are sent
+// into it. Garrisons, by bunker, keep who was sent where.
 std::string TakeTheGate(const Report& report, std::map<int, std::vector<int>>& garrisons) {
     const std::vector<const Unit*> bunkers = GateBunkers(report);
     for (const Unit* bunker : bunkers) {
         bool held = false;
         for (const Unit& unit : report.Units)
             held |= unit.Player == 1 && unit.Health > 0 && unit.Kind == 1 &&
-                    std::hypot(unit.X - bunker->X, unit.Z - bunker->Z) < 800.0f;
+                    std::hypot(unit.X - bunker->X, unit.Z - bunker->Z) < InsideReach;
         if (bunker->Player != 1 || !held)
             continue;
         if (!bunker->OnScreen() || !InPlayArea(float(bunker->Sx), float(bunker->Sy)))
@@ -201,10 +205,24 @@ std::string TakeTheGate(const Report& report, std::map<int, std::vector<int>>& g
             return {};
         return "key ctrl+a\nwait 2\n" + Step("rclick", float(bunker->Sx), float(bunker->Sy));
     }
+    // His men inside a bunker stand on its places, hidden from the screen.
+    const auto inside = [&report](const Unit& bunker) {
+        std::vector<int> ids;
+        for (const Unit* unit : OwnUnits(report, bunker.X, bunker.Z, InsideReach))
+            if (unit->Kind == 1 && !unit->OnScreen())
+                ids.push_back(unit->Id);
+        return ids;
+    };
     std::vector<int> taken;
     for (const auto& [id, garrison] : garrisons)
         taken.insert(taken.end(), garrison.begin(), garrison.end());
     for (const Unit* bunker : bunkers) {
+        const std::vector<int> in = inside(*bunker);
+        taken.insert(taken.end(), in.begin(), in.end());
+    }
+    for (const Unit* bunker : bunkers) {
+        if (bunker->Player == 0 && inside(*bunker).size() >= 2)
+            continue;
         std::vector<int>& garrison = garrisons[bunker->Id];
         if (Living(report, garrison).empty()) {
             garrison.clear();
@@ -214,13 +232,7 @@ std::string TakeTheGate(const Report& report, std::map<int, std::vector<int>>& g
                     garrison.push_back(unit->Id);
             taken.insert(taken.end(), garrison.begin(), garrison.end());
         }
-        // Those inside stand on its places, off the screen.
-        bool inside = true;
-        for (const Unit* unit : Living(report, garrison))
-            inside &=
-                !unit->OnScreen() && std::hypot(unit->X - bunker->X, unit->Z - bunker->Z) <= 700.0f;
-        if (!inside || garrison.empty())
-            return IntoBunker(report, *bunker, Living(report, garrison));
+        return IntoBunker(report, *bunker, Living(report, garrison));
     }
     return {};
 }
