@@ -226,8 +226,8 @@ std::string TakeTheGate(const Report& report, std::map<int, std::vector<int>>& g
         std::vector<int>& garrison = garrisons[bunker->Id];
         if (Living(report, garrison).empty()) {
             garrison.clear();
-            for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z, 6000))
-                if (unit->Kind == 1 && garrison.size() < 2 &&
+            for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z))
+                if (unit->Type == "RussianInfantry" && garrison.size() < 2 &&
                     std::find(taken.begin(), taken.end(), unit->Id) == taken.end())
                     garrison.push_back(unit->Id);
             taken.insert(taken.end(), garrison.begin(), garrison.end());
