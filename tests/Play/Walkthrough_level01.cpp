@@ -1,7 +1,9 @@
 // Mission 01, the tutorial, played in the real program as a player plays it:
 // Ivan clicked, the squad framed and sent into the bunker the story marks,
 // the hero's squad into the other marked bunker, everybody to the base, the
-// bunker at the gate taken and garrisoned, the assault held off and the
+// gate's two bunkers garrisoned (the one the Chinese hold cleared of them
+// first, and the Chinese about the other), the hero back in the base for the
+// assault, the assault held off and the
 // escape to the gathering point (Won); the same mission played only from
 // what the screen shows, the base first as the talk asks (FollowsTheStory);
 // and the hero's squad sent alone against the Chinese who hold the other
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -124,21 +127,30 @@ const Unit* BunkerNear(const Report& report, float x, float z, float within = 15
 // units on the screen, a right click on the bunker (the order walks them
 // there); else from afar the units framed and sent towards it with a right
 // click on the minimap (under the fog of war a click finds no bunker), near
-// it the camera brought over the bunker. Empty while they walk.
+// it the camera brought over the bunker. Empty while they walk; the stopped
+// (a walk that no longer gets anywhere) count as standing. Those on the
+// screen go first: two men far apart never fit on it together. Reach: how
+// far from the bunker's middle its places lie.
 std::string IntoBunker(const Report& report, const Unit& bunker,
-                       const std::vector<const Unit*>& units) {
+                       const std::vector<const Unit*>& units, const std::vector<int>& stopped = {},
+                       float reach = 700.0f) {
     // Those already inside stand on its places, off the screen.
     std::vector<const Unit*> outside;
     for (const Unit* unit : units)
-        if (unit->OnScreen() || std::hypot(unit->X - bunker.X, unit->Z - bunker.Z) > 700.0f)
+        if (unit->OnScreen() || std::hypot(unit->X - bunker.X, unit->Z - bunker.Z) > reach)
             outside.push_back(unit);
     if (outside.empty())
         return {};
-    for (const Unit* unit : outside)
-        if (unit->State != "Idle")
+    std::vector<const Unit*> seen;
+    for (const Unit* unit : outside) {
+        if (unit->State != "Idle" &&
+            std::find(stopped.begin(), stopped.end(), unit->Id) == stopped.end())
             return {};
-    const Unit& lead = *outside.front();
-    const std::string frame = Frame(outside);
+        if (unit->OnScreen() && InPlayArea(float(unit->Sx), float(unit->Sy)))
+            seen.push_back(unit);
+    }
+    const Unit& lead = seen.empty() ? *outside.front() : *seen.front();
+    const std::string frame = Frame(seen);
     if (!frame.empty() && bunker.OnScreen() && InPlayArea(float(bunker.Sx), float(bunker.Sy))) {
         // The first arrival takes the neutral bunker over; once it is the
         // player's, a second order sends them in (a move between the two:
@@ -159,6 +171,62 @@ std::string IntoBunker(const Report& report, const Unit& bunker,
            OnMap("rclick", report, bunker.X + (lead.X - bunker.X) * 900.0f / d,
                  bunker.Z + (lead.Z - bunker.Z) * 900.0f / d);
 }
+
+// The gate's bunkers, as the task's markers show them.
+std::vector<const Unit*> GateBunkers(const Report& report) {
+    std::vector<const Unit*> bunkers;
+    const std::vector<Objective> objectives = Objectives(report);
+    const Objective* task = Task(objectives, "Занять бункеры у ворот");
+    if (!task)
+        return bunkers;
+    for (const auto& [sx, sy] : Markers(report, task->Index)) {
+        const auto [x, z] = FromMap(report, float(sx), float(sy));
+        if (const Unit* bunker = BunkerNear(report, x, z))
+            bunkers.push_back(bunker);
+    }
+    return bunkers;
+}
+
+// How far from a bunker's middle the places of its garrison lie (the gate's
+// Bunker_02 puts its men some 1,600 away on either side).
+constexpr float InsideReach = 2000.0f;
+
+// What the player keeps in mind at the gate: the men who were sent somewhere
+// and stand still without arriving (a walk that stays on the same spot for a
+// few looks: blocked, or its path lost), and which bunker he last saw held by
+// two of his (its men hidden inside; off the screen that cannot be told).
+struct GateWatch {
+    std::map<int, bool> Held; // by bunker
+    // Where the hero stood in the base when the gate was asked for: the
+    // fights at the gate take him along (everyone is sent), and the assault
+    // that follows would find him out there.
+    bool HomeKnown = false;
+    float HomeX = 0, HomeZ = 0;
+    std::map<int, std::pair<float, float>> Where;
+    std::map<int, int> Looks; // looks in a row at the same spot, walking
+
+    std::vector<int> Update(const Report& report) {
+        std::vector<int> stopped;
+        for (const Unit& unit : report.Units) {
+            if (!unit.Commanded(0) || unit.Health <= 0)
+                continue;
+            const auto was = Where.find(unit.Id);
+            const bool still =
+                was != Where.end() &&
+                std::hypot(unit.X - was->second.first, unit.Z - was->second.second) < 50.0f;
+            int& looks = Looks[unit.Id];
+            looks = still && unit.State != "Idle" ? looks + 1 : 0;
+            Where[unit.Id] = {unit.X, unit.Z};
+            if (looks >= 3)
+                stopped.push_back(unit.Id);
+        }
+        return stopped;
+    }
+};
+
+// How far from a gate bunker the Chinese who stand about it are fought
+// before men are sent in: passing them, the garrison is shot on its way.
+constexpr float GateGuard = 4000.0f;
 
 // A click on the unit's body (the report's point is at its feet).
 std::string ClickOn(const Unit& unit) {
@@ -182,28 +250,136 @@ std::string SelectHero(const Report& report) {
     return ClearSelection + ClickOn(*hero);
 }
 
+// The hero back to where he stood when the gate was asked for, once he
+// stands somewhere else (selected alone, then a right click on the minimap).
+std::string HeroHome(const Report& report, const GateWatch& watch) {
+    const Unit* hero = Hero(report);
+    if (!watch.HomeKnown || !hero || hero->State != "Idle" ||
+        std::hypot(hero->X - watch.HomeX, hero->Z - watch.HomeZ) < 1500.0f)
+        return {};
+    if (report.Selected.size() == 1 && report.Selected.count(hero->Id))
+        return OnMap("rclick", report, watch.HomeX, watch.HomeZ);
+    return SelectHero(report);
+}
+
+// How far from a gate bunker its garrison is looked for: men farther off sit
+// in the bunkers of the road (hidden, out of reach of a frame).
+constexpr float GarrisonReach = 12000.0f;
+
+// "Займите оба бункера у ворот базы" done as a player does it: a gate bunker
+// the Chinese hold is cleared first by everyone he commands (a right click on
+// it while most of them stand: the hits go to the men inside), the Chinese
+// seen about a bunker not yet his are fought the same way (a right click on
+// one of them), then two of his soldiers near each bunker that does not hold
+// two of his yet are sent into it, standing ones first. Garrisons, by
+// bunker, keep who was sent where; the watch finds the men whose walk
+// stalled, sent again, and keeps what the bunkers last showed. (Everyone
+// sent to a fight takes the men out of a bunker too: they are sent back.)
+std::string TakeTheGate(const Report& report, std::map<int, std::vector<int>>& garrisons,
+                        GateWatch& watch) {
+    const std::vector<int> stopped = watch.Update(report);
+    if (const Unit* hero = Hero(report); hero && !watch.HomeKnown) {
+        watch.HomeKnown = true;
+        watch.HomeX = hero->X;
+        watch.HomeZ = hero->Z;
+    }
+    if (std::string home = HeroHome(report, watch); !home.empty())
+        return home;
+    const std::vector<const Unit*> bunkers = GateBunkers(report);
+    for (const Unit* bunker : bunkers) {
+        bool held = false;
+        for (const Unit& unit : report.Units)
+            held |= unit.Player == 1 && unit.Health > 0 && unit.Kind == 1 &&
+                    std::hypot(unit.X - bunker->X, unit.Z - bunker->Z) < InsideReach;
+        if (bunker->Player != 1 || !held)
+            continue;
+        if (!bunker->OnScreen() || !InPlayArea(float(bunker->Sx), float(bunker->Sy)))
+            return OnMap("click", report, bunker->X, bunker->Z) + "wait 2\n";
+        std::size_t idle = 0, all = 0;
+        for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z)) {
+            ++all;
+            idle += unit->State == "Idle";
+        }
+        if (2 * idle < all)
+            return {};
+        return "key ctrl+a\nwait 2\n" + Step("rclick", float(bunker->Sx), float(bunker->Sy));
+    }
+    // His men inside a bunker stand on its places, hidden from the screen.
+    const auto inside = [&report](const Unit& bunker) {
+        std::vector<int> ids;
+        for (const Unit* unit : OwnUnits(report, bunker.X, bunker.Z, InsideReach))
+            if (unit->Kind == 1 && !unit->OnScreen())
+                ids.push_back(unit->Id);
+        return ids;
+    };
+    const auto held = [&](const Unit& bunker) {
+        if (bunker.OnScreen() && InPlayArea(float(bunker.Sx), float(bunker.Sy)))
+            watch.Held[bunker.Id] = bunker.Player == 0 && inside(bunker).size() >= 2;
+        return watch.Held[bunker.Id];
+    };
+    for (const Unit* bunker : bunkers) {
+        if (held(*bunker))
+            continue;
+        const Unit* enemy = nullptr;
+        for (const Unit& unit : report.Units)
+            if (unit.Player == 1 && unit.Health > 0 && unit.Movable() &&
+                std::hypot(unit.X - bunker->X, unit.Z - bunker->Z) < GateGuard &&
+                (!enemy || std::hypot(unit.X - bunker->X, unit.Z - bunker->Z) <
+                               std::hypot(enemy->X - bunker->X, enemy->Z - bunker->Z)))
+                enemy = &unit;
+        if (!enemy)
+            continue;
+        if (!enemy->OnScreen() || !InPlayArea(float(enemy->Sx), float(enemy->Sy)))
+            return OnMap("click", report, enemy->X, enemy->Z) + "wait 2\n";
+        std::size_t idle = 0, all = 0;
+        for (const Unit* unit : OwnUnits(report, enemy->X, enemy->Z)) {
+            ++all;
+            idle += unit->State == "Idle" ||
+                    std::find(stopped.begin(), stopped.end(), unit->Id) != stopped.end();
+        }
+        if (2 * idle < all)
+            return {};
+        return "key ctrl+a\nwait 2\n" + Step("rclick", float(enemy->Sx), float(enemy->Sy) - 10.0f);
+    }
+    std::vector<int> taken;
+    for (const auto& [id, garrison] : garrisons)
+        taken.insert(taken.end(), garrison.begin(), garrison.end());
+    for (const Unit* bunker : bunkers) {
+        const std::vector<int> in = inside(*bunker);
+        taken.insert(taken.end(), in.begin(), in.end());
+    }
+    for (const Unit* bunker : bunkers) {
+        if (held(*bunker))
+            continue;
+        std::vector<int>& garrison = garrisons[bunker->Id];
+        if (Living(report, garrison).empty()) {
+            garrison.clear();
+            for (const bool standing : {true, false})
+                for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z, GarrisonReach))
+                    if (unit->Type == "RussianInfantry" && garrison.size() < 2 &&
+                        (unit->State == "Idle") == standing &&
+                        std::find(taken.begin(), taken.end(), unit->Id) == taken.end() &&
+                        std::find(garrison.begin(), garrison.end(), unit->Id) == garrison.end())
+                        garrison.push_back(unit->Id);
+            taken.insert(taken.end(), garrison.begin(), garrison.end());
+        }
+        const std::string steps =
+            IntoBunker(report, *bunker, Living(report, garrison), stopped, InsideReach);
+        if (!steps.empty() || bunker->OnScreen())
+            return steps;
+    }
+    // Both seem held and the task is still given: a look at a bunker not on
+    // the screen, to see which one is not.
+    for (const Unit* bunker : bunkers)
+        if (!bunker->OnScreen() || !InPlayArea(float(bunker->Sx), float(bunker->Sy)))
+            return OnMap("click", report, bunker->X, bunker->Z) + "wait 2\n";
+    return {};
+}
+
 struct Player01 {
     Squads Start;
-    std::vector<int> Garrison; // the two who garrison the bunker at the gate
-
-    // The bunker at the gate that the base's squads garrison (the other
-    // one the Chinese hold from the start).
-    static const Unit* GateBunker(const Report& report) {
-        return BunkerNear(report, 56461.0f, 16698.0f, 100.0f);
-    }
-
-    std::string Garrisoning(const Report& report) {
-        const Unit* bunker = GateBunker(report);
-        if (!bunker)
-            return {};
-        if (Garrison.empty()) {
-            const std::vector<const Unit*> near = OwnUnits(report, bunker->X, bunker->Z, 6000);
-            for (const Unit* unit : near)
-                if (unit->Kind == 1 && Garrison.size() < 2)
-                    Garrison.push_back(unit->Id);
-        }
-        return IntoBunker(report, *bunker, Living(report, Garrison));
-    }
+    std::map<int, std::vector<int>> Garrisons; // who garrisons each gate bunker
+    GateWatch Gate;
 
     // The bunker at the marker of that task.
     static const Unit* MarkedBunker(const Report& report, const std::string& name) {
@@ -240,13 +416,45 @@ struct Player01 {
                    OnTaskMarker("rclick", report, "Добраться до базы");
         }
         if (Pending(report, "Занять бункеры у ворот"))
-            return steps + Garrisoning(report);
+            return steps + TakeTheGate(report, Garrisons, Gate);
         if (Pending(report, "Уйти к точке сбора"))
             return steps + "key ctrl+a\nwait 2\n" +
                    OnTaskMarker("rclick", report, "Уйти к точке сбора");
-        return steps;
+        return steps + HeroHome(report, Gate);
     }
 };
+
+// For the trace: each gate bunker, its owner, his men hidden near it (inside
+// it while it is on the screen), the garrison sent there (id, state,
+// distance) and the enemy's men within 3,000 of it.
+std::string GateNote(const Report& report, const std::map<int, std::vector<int>>& garrisons) {
+    std::string note;
+    for (const Unit* bunker : GateBunkers(report)) {
+        char line[160];
+        std::snprintf(line, sizeof line, "[bunker %d p%d (%.0f,%.0f) s(%d,%d)", bunker->Id,
+                      bunker->Player, bunker->X, bunker->Z, bunker->Sx, bunker->Sy);
+        note += line;
+        for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z, InsideReach))
+            if (unit->Kind == 1 && !unit->OnScreen())
+                note += " in:" + std::to_string(unit->Id);
+        if (const auto it = garrisons.find(bunker->Id); it != garrisons.end())
+            for (const Unit* unit : Living(report, it->second)) {
+                std::snprintf(
+                    line, sizeof line, " g:%d %s %.0f s(%d,%d)", unit->Id, unit->State.c_str(),
+                    std::hypot(unit->X - bunker->X, unit->Z - bunker->Z), unit->Sx, unit->Sy);
+                note += line;
+            }
+        for (const Unit& unit : report.Units)
+            if (unit.Player == 1 && unit.Health > 0 && unit.Kind != 4 &&
+                std::hypot(unit.X - bunker->X, unit.Z - bunker->Z) < 3000.0f) {
+                std::snprintf(line, sizeof line, " e:%d %s k%d %s (%.0f,%.0f)", unit.Id,
+                              unit.Type.c_str(), unit.Kind, unit.State.c_str(), unit.X, unit.Z);
+                note += line;
+            }
+        note += "] ";
+    }
+    return note + "\n";
+}
 
 TEST(level01, Won) {
     WALK_NEEDS_DISPLAY();
@@ -257,9 +465,21 @@ TEST(level01, Won) {
     player.Start = FindSquads(walk.Now);
     ASSERT_EQ(player.Start.Framed.size(), 3u) << walk.Now.Text;
     ASSERT_EQ(player.Start.Hero.size(), 2u) << walk.Now.Text;
-    const bool ended = walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
-                                      [&](const Report& r) { return player.Answer(r); }, 800);
-    ASSERT_TRUE(ended) << walk.Now.Text << walk.Game.Logs();
+    const bool ended =
+        walk.PlayUntil([](const Report& r) { return Result(r) != 0; },
+                       [&](const Report& r) {
+                           const std::string steps = player.Answer(r);
+                           if (Pending(r, "Занять бункеры у ворот"))
+                               Trace(r, GateNote(r, player.Garrisons) + steps);
+                           else if (const Unit* hero = Hero(r); hero && player.Gate.HomeKnown)
+                               Trace(r, "home (" + std::to_string(int(player.Gate.HomeX)) + "," +
+                                            std::to_string(int(player.Gate.HomeZ)) + ") hero " +
+                                            hero->State + " (" + std::to_string(int(hero->X)) +
+                                            "," + std::to_string(int(hero->Z)) + ")\n" + steps);
+                           return steps;
+                       },
+                       800);
+    ASSERT_TRUE(ended) << walk.Now.Text << walk.Game.Logs() << walk.Recent();
     EXPECT_EQ(Result(walk.Now), 1) << walk.Now.Text;
     walk.Play(Shot("level01-won"), 2);
     const std::vector<std::string> expected = {
@@ -306,6 +526,7 @@ TEST(level01, Won) {
 struct Follower {
     std::vector<int> Framed;                   // the squad he framed when asked
     std::map<int, std::vector<int>> Garrisons; // by bunker
+    GateWatch Gate;
     bool BaseTried = false;
 
     static bool Given(const Report& report, const std::string& name) {
@@ -387,28 +608,11 @@ struct Follower {
         }
         if (toBase)
             return steps + AllTo(report, "Добраться до базы");
-        if (Pending(report, "Занять бункеры у ворот")) {
-            const std::vector<Objective> objectives = Objectives(report);
-            const Objective* task = Task(objectives, "Занять бункеры у ворот");
-            for (const auto& [sx, sy] : Markers(report, task->Index)) {
-                const auto [x, z] = FromMap(report, float(sx), float(sy));
-                const Unit* bunker = BunkerNear(report, x, z);
-                // One the Chinese hold is theirs to lose, not his to enter.
-                if (!bunker || bunker->Player == 1)
-                    continue;
-                std::vector<int>& garrison = Garrisons[bunker->Id];
-                if (garrison.empty())
-                    for (const Unit* unit : OwnUnits(report, bunker->X, bunker->Z, 6000))
-                        if (unit->Kind == 1 && garrison.size() < 2)
-                            garrison.push_back(unit->Id);
-                if (!bunker->OnScreen() || !Living(report, garrison).empty())
-                    return steps + IntoBunker(report, *bunker, Living(report, garrison));
-            }
-            return steps;
-        }
+        if (Pending(report, "Занять бункеры у ворот"))
+            return steps + TakeTheGate(report, Garrisons, Gate);
         if (Pending(report, "Уйти к точке сбора"))
             return steps + AllTo(report, "Уйти к точке сбора");
-        return steps;
+        return steps + HeroHome(report, Gate);
     }
 };
 
@@ -433,7 +637,7 @@ TEST(level01, FollowsTheStory) {
     walk.Play(Shot("level01-story"), 2);
     // Every task of the tutorial was done, each by what its text asks.
     for (const char* task : {"Выбрать Ивана", "Выбрать отряд", "Отдать приказ", "Занять бункер",
-                             "Посадить солдат в бункер", "Дойти до базы"})
+                             "Посадить солдат в бункер", "Дойти до базы", "Занять бункеры у ворот"})
         EXPECT_TRUE(Done(walk.Now, task)) << task << "\n" << walk.Now.Text;
     EXPECT_TRUE(walk.Quit()) << walk.Game.Logs();
 }

@@ -162,8 +162,9 @@ TEST(level05, Won) {
     walk.Play(Shot("level05-won"), 2);
     // Every objective line, in the story's order where the story fixes it.
     // What comes at its own time (the fights on the way, the farmstead, the
-    // roads held, the helicopters) may fall anywhere among the story's steps,
-    // or in the frames after the victory.
+    // roads held, the helicopters, the base the hero is not led to but may
+    // pass) may fall anywhere among the story's steps, or in the frames after
+    // the victory.
     const std::set<std::string> anytime = {"Новая задача: Удержать позиции",
                                            "Задача выполнена: Удержать позиции",
                                            "Новая задача: Спасти хутор",

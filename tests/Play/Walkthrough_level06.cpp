@@ -78,14 +78,61 @@ std::vector<int> IdsNear(const Report& r, const std::string& type, float x, floa
     return ids;
 }
 
-// The villages (their people's group) in the order the force visits them
-// from the start in the south-west, and where the transports wait.
+// The world points of the markers of the task with that title.
+std::vector<std::pair<float, float>> TaskPoints(const Report& r, const std::string& name) {
+    std::vector<std::pair<float, float>> points;
+    for (const Objective& o : Objectives(r))
+        if (o.Name == name)
+            for (const auto& [sx, sy] : Markers(r, o.Index))
+                points.push_back(FromMap(r, float(sx), float(sy)));
+    return points;
+}
+
+// Where the tasks send the player, as their markers show it: the villages
+// in the order the force visits them from the start in the south-west, the
+// transports (the rescue's marker with the carriers beside it) and the
+// Chinese strike group.
 struct Village {
     float X, Z;
 };
-const Village Villages[] = {{26300, 44000}, {30300, 58000}, {44300, 70000}};
-constexpr float TransportsX = 17500, TransportsZ = 63000;
-constexpr float ChineseX = 66300, ChineseZ = 62500;
+struct Targets {
+    std::vector<Village> Villages;
+    float TransportsX = 0, TransportsZ = 0;
+    float ChineseX = 0, ChineseZ = 0;
+    bool Known = false;
+};
+
+Targets Read(const Report& r) {
+    Targets t;
+    const auto rescue = TaskPoints(r, "Спасти мирных жителей");
+    const auto fight = TaskPoints(r, "Разбить китайцев");
+    if (rescue.empty() || fight.empty())
+        return t;
+    bool transports = false;
+    for (const auto& [x, z] : rescue) {
+        if (!IdsNear(r, "RussianBMP", x, z, 2500).empty()) {
+            t.TransportsX = x;
+            t.TransportsZ = z;
+            transports = true;
+        } else {
+            t.Villages.push_back({x, z});
+        }
+    }
+    std::sort(t.Villages.begin(), t.Villages.end(), [](const Village& a, const Village& b) {
+        return std::hypot(a.X - 11000, a.Z - 21000) < std::hypot(b.X - 11000, b.Z - 21000);
+    });
+    t.ChineseX = fight.front().first;
+    t.ChineseZ = fight.front().second;
+    t.Known = transports && t.Villages.size() == 3;
+    return t;
+}
+
+// Plays on (boxes closed) until both tasks are given with their markers.
+Targets AwaitTasks(Walkthrough& walk) {
+    walk.PlayUntil([](const Report& r) { return Read(r).Known; },
+                   [](const Report& r) { return CloseBoxes(r); }, 120);
+    return Read(walk.Now);
+}
 
 // The men of the start (Ivan, his riflemen and the two angels) framed and
 // made quick squad 1.
@@ -142,32 +189,37 @@ void Middle(const std::vector<const Unit*>& units, float& x, float& z) {
 // the start, quick squad 1, wait short of the first village meanwhile; then
 // they walk to each village in turn, and each village's people, once
 // reached, are clicked and sent to the transports (they board there:
-// objective 1 once all three groups are aboard). Both done, the level is
-// won (in some 16 to 19 game minutes).
+// objective 1 once all three groups are aboard). The villages, the
+// transports and the Chinese group are where the tasks' markers show them.
+// Both done, the level is won (in some 16 to 19 game minutes).
 TEST(level06, Won) {
     WALK_NEEDS_DISPLAY();
     TempFolder folder;
     Walkthrough walk(folder.Path, "level06", 4, 20, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
     Trace(walk.Now, "start");
-    std::vector<int> people[3];
-    for (int k = 0; k < 3; ++k)
-        people[k] = IdsNear(walk.Now, "RussianCivil", Villages[k].X, Villages[k].Z, 1200);
-    for (const std::vector<int>& ids : people)
-        ASSERT_EQ(ids.size(), 3u) << walk.Now.Text;
     const std::vector<int> tanks = OwnOfType(walk.Now, "RussianT34");
     ASSERT_EQ(tanks.size(), 2u) << walk.Now.Text;
-    std::vector<int> chinese;
-    for (const Unit& u : walk.Now.Units)
-        if (u.Player == 1 && std::hypot(u.X - ChineseX, u.Z - ChineseZ) < 1500)
-            chinese.push_back(u.Id);
-    ASSERT_EQ(chinese.size(), 4u) << walk.Now.Text;
     const std::string take = TakeTheForce(walk.Now);
     ASSERT_FALSE(take.empty()) << walk.Now.Text;
     // The men on their way to the first village (they wait short of it),
     // the camera on the tanks.
     ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + take + OnMap("rclick", walk.Now, 21000, 37000) +
                           "wait 2\n" + OnMap("click", walk.Now, 17500, 60500)));
+    // The villages, the transports and the Chinese group, as the tasks'
+    // markers show them.
+    const Targets to = AwaitTasks(walk);
+    ASSERT_TRUE(to.Known) << walk.Now.Text;
+    std::vector<int> people[3];
+    for (int k = 0; k < 3; ++k)
+        people[k] = IdsNear(walk.Now, "RussianCivil", to.Villages[k].X, to.Villages[k].Z, 2000);
+    for (const std::vector<int>& ids : people)
+        ASSERT_EQ(ids.size(), 3u) << walk.Now.Text;
+    std::vector<int> chinese;
+    for (const Unit& u : walk.Now.Units)
+        if (u.Player == 1 && std::hypot(u.X - to.ChineseX, u.Z - to.ChineseZ) < 2500)
+            chinese.push_back(u.Id);
+    ASSERT_EQ(chinese.size(), 4u) << walk.Now.Text;
     bool squad2 = false, sent[3] = {false, false, false};
     float lookZ = 59500;
     for (int i = 0; i < 200 && Result(walk.Now) == 0; ++i) {
@@ -216,7 +268,7 @@ TEST(level06, Won) {
                             std::to_string(int(u->Health)) + " d" +
                             std::to_string(int(std::hypot(u->X - near->X, u->Z - near->Z))) + "; ";
             } else {
-                steps += OnMap("rclick", r, ChineseX, ChineseZ);
+                steps += OnMap("rclick", r, to.ChineseX, to.ChineseZ);
                 note += "tanks to the Chinese; ";
             }
             steps += "wait 2\n" + OnMap("click", r, x, z);
@@ -234,7 +286,7 @@ TEST(level06, Won) {
                 for (const Unit* one : group)
                     if (one->OnScreen() && InPlayArea(float(one->Sx), float(one->Sy))) {
                         steps += Step("click", float(one->Sx), float(one->Sy)) + "wait 2\n" +
-                                 OnMap("rclick", r, TransportsX, TransportsZ) + "wait 2\n";
+                                 OnMap("rclick", r, to.TransportsX, to.TransportsZ) + "wait 2\n";
                         sent[k] = true;
                         note += "village " + std::to_string(k) + " sent; ";
                         break;
@@ -243,7 +295,7 @@ TEST(level06, Won) {
             steps += "key 1\nwait 2\n";
             const Force f = ForceOf(r);
             if (next < 3) {
-                steps += OnMap("rclick", r, Villages[next].X, Villages[next].Z);
+                steps += OnMap("rclick", r, to.Villages[next].X, to.Villages[next].Z);
                 note += "to village " + std::to_string(next);
             } else if (const Unit* near = NearestEnemy(r, f.X, f.Z, 2500)) {
                 steps += RightClickOn(r, *near);
@@ -282,13 +334,16 @@ TEST(level06, Lost) {
     TempFolder folder;
     Walkthrough walk(folder.Path, "level06", 4, 10, 9);
     ASSERT_FALSE(walk.Now.Text.empty()) << walk.Game.Logs();
-    const std::vector<int> ids =
-        IdsNear(walk.Now, "RussianCivil", Villages[0].X, Villages[0].Z, 1200);
-    ASSERT_EQ(ids.size(), 3u) << walk.Now.Text;
     const std::string take = TakeTheForce(walk.Now);
     ASSERT_FALSE(take.empty()) << walk.Now.Text;
-    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + take +
-                          OnMap("rclick", walk.Now, Villages[0].X, Villages[0].Z)));
+    ASSERT_TRUE(walk.Play(CloseBoxes(walk.Now) + take));
+    // The nearest village, as the rescue's markers show it.
+    const Targets to = AwaitTasks(walk);
+    ASSERT_TRUE(to.Known) << walk.Now.Text;
+    const Village first = to.Villages.front();
+    const std::vector<int> ids = IdsNear(walk.Now, "RussianCivil", first.X, first.Z, 2000);
+    ASSERT_EQ(ids.size(), 3u) << walk.Now.Text;
+    ASSERT_TRUE(walk.Play("key 1\nwait 2\n" + OnMap("rclick", walk.Now, first.X, first.Z)));
     bool sent = false;
     const bool ended = walk.PlayUntil(
         [](const Report& r) { return Result(r) != 0; },
@@ -307,7 +362,7 @@ TEST(level06, Lost) {
             // The camera follows the people (the force before they are reached).
             if (!group.empty() && sent)
                 return steps + OnMap("click", r, group.front()->X, group.front()->Z);
-            return steps + OnMap("click", r, Villages[0].X, Villages[0].Z);
+            return steps + OnMap("click", r, first.X, first.Z);
         },
         900);
     ASSERT_TRUE(ended) << "the level neither ended nor went on\n"

@@ -33,13 +33,20 @@ void Bind(const std::string& group, int mode) {
     BLPlayer::GetGroup(group, -1, mode);
 }
 
-// The number of units inside a bunker; -1 when the building is missing or
-// is no bunker.
-int BunkerCount(const std::string& name) {
-    const BLUnit* building = g_pBLAI ? g_pBLAI->FindBuildingByName(name) : nullptr;
+// The number of the player's units inside a bunker: a Chinese garrison holds
+// the bunker for the other side and counts none. -1 when the building is
+// missing or is no bunker.
+int HeldCount(const std::string& name) {
+    BLUnit* building = g_pBLAI ? g_pBLAI->FindBuildingByName(name) : nullptr;
     if (!building || building->m_iUnitKind != BLUnitKind::Bunker)
         return -1;
-    return building->GetLoadedCount();
+    const std::vector<BLUnit*>* inside = building->GetLoadedUnits();
+    if (!inside)
+        return 0;
+    const int russian = CampaignSteps::HumansPlayer();
+    return static_cast<int>(
+        std::count_if(inside->begin(), inside->end(),
+                      [russian](const BLUnit* u) { return u && u->m_iPlayer == russian; }));
 }
 
 } // namespace BLMission01File
@@ -114,7 +121,9 @@ void BLMission01::Init() {
 void BLMission01::Update() {
     using namespace BLMission01File;
     BLMission::Update();
-    if (!m_pBeginAttack || BunkerCount("Bunker_03") < 2 || BunkerCount("Bunker_02") < 2)
+    // "Займите оба бункера у ворот базы": the player's men in both gate
+    // bunkers, two in each, complete the task and bring the assault.
+    if (!m_pBeginAttack || HeldCount("Bunker_03") < 2 || HeldCount("Bunker_02") < 2)
         return;
     Bind("Chi_tigers_1", Locked);
     BLScript::GroupAttackPoint("Chi_tigers_1", D3DXVECTOR3(59000.0f, 680.0f, 21000.0f), false);

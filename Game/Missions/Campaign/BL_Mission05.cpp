@@ -3,10 +3,17 @@
 // the hero) and the mission-timer procedures with their chains.
 #include "Missions/Campaign/BL_Mission05.h"
 
+#include <algorithm>
+
 #include "AI/BL_Brain.h"
+#include "Logic/Core/BL_Trigger.h"
 #include "Missions/Campaign/BL_Mission05Steps.h"
 
 namespace {
+
+// The Russian base in the south-west (its command centre), where "Дойти до
+// базы" points; the square T_rus_base around it completes the task.
+constexpr float BaseX = 12000.0f, BaseY = 2100.0f, BaseZ = 14000.0f;
 
 BLMission05* Running() {
     return dynamic_cast<BLMission05*>(g_pBLMission);
@@ -15,6 +22,27 @@ BLMission05* Running() {
 bool HeldBy(const std::string& building, int side) {
     using namespace Mission05Steps;
     return SideOf(building) == side;
+}
+
+// The objective is given and not yet done.
+bool Open(int objective) {
+    const BLUIObjective* task = g_pBLGameUI ? g_pBLGameUI->GetObjective(objective) : nullptr;
+    return task && !task->IsDone;
+}
+
+// The hero, walking with the group or riding with it, stands in the square.
+bool HeroIn(const std::string& group, const std::string& trigger) {
+    using namespace Mission05Steps;
+    const BLGroup* units = g_pBLAI ? g_pBLAI->FindGroup(group) : nullptr;
+    const BLTrigger* square = g_pBLAI ? g_pBLAI->FindTrigger(trigger) : nullptr;
+    if (!units || !square)
+        return false;
+    const auto there = [&](const BLUnit* unit) {
+        return unit && unit->IsTargetable() && unit->m_iUnitType == RussianIvan &&
+               square->Contains(unit->GetPosition());
+    };
+    return std::any_of(units->m_Units.begin(), units->m_Units.end(), there) ||
+           std::any_of(units->m_SecondUnits.begin(), units->m_SecondUnits.end(), there);
 }
 
 } // namespace
@@ -76,6 +104,7 @@ void BLMission05::Init() {
     using namespace Mission05Steps;
     LockUpgrades({11, 15});
     Objective(i_Obj11, "Level01Task07", "Level01Msg40", true);
+    Mark(i_Obj11, BaseX, BaseY, BaseZ);
     Reveal(12700.0f, 55000.0f, 3800.0f, 3.0f);
     BLScript::EnableUpgrade(4);
     BLPlayer::SetMainGroup("reinforce_start", HumansPlayer());
@@ -151,6 +180,10 @@ void BLMission05::Update() {
         Done(i_Obj10);
         Win();
     }
+    // "Дойти до базы" ("Доведите Ивана ... до базы") is done where its marker
+    // points: Ivan inside the base's square.
+    if (Open(i_Obj11) && HeroIn("reinforce_start", "T_rus_base"))
+        Done(i_Obj11);
     if (BLScript::GroupGetUnitCountByUnitClass("reinforce_start", RussianIvan) == 0 && b_command &&
         b_ivan) {
         b_command = false;

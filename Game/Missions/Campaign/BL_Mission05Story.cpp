@@ -25,8 +25,6 @@ void BLMission05::SecondWave(int function) {
     for (bool* flag : flags)
         if (*flag)
             return;
-    if (function == 2)
-        Done(i_Obj11);
     LaneReinforcement();
     *flags[function - 2] = true;
     Start("TimerProc05_5", 5.0f);

@@ -20,6 +20,14 @@ void Signal(float x, float z) {
     BLScript::MinimapSignal(12, x, z, 18.0f, 0.3f);
 }
 
+// Where the three civilian groups wait in their villages, and where the
+// transports take them aboard (the place the minimap signals too).
+constexpr float Villages[3][2] = {{30300.0f, 58000.0f}, {44300.0f, 70000.0f}, {26300.0f, 44000.0f}};
+constexpr float TransportsX = 17483.0f, TransportsZ = 63534.0f;
+// Where the Chinese strike group (Main_Chinese) gathers.
+constexpr float ChineseX = 66350.0f, ChineseZ = 62500.0f;
+constexpr float MarkerY = 600.0f;
+
 } // namespace
 
 BLMission06::BLMission06() {
@@ -162,6 +170,8 @@ void BLMission06::OnTimer(int function) {
     case 2:
         Line("Level06Msg12", IvanPortrait);
         m_nObj2 = BLScript::AddObjective("Level06Task02", "Level06Msg04", true);
+        // "Уничтожьте их ударную группу": the group whose end completes it.
+        Mark(m_nObj2, ChineseX, MarkerY, ChineseZ);
         Timer("Task03");
         Timer("Dialog_1_3");
         break;
@@ -193,6 +203,11 @@ void BLMission06::OnTimer(int function) {
     case 10:
         Line("Level06Msg01", FirstSpecial);
         m_nObj1 = BLScript::AddObjective("Level06Task01", "Level06Msg01", true);
+        // The people to find in their villages, and the transports they are
+        // led to: the third group aboard completes the task.
+        for (const auto& village : Villages)
+            Mark(m_nObj1, village[0], MarkerY, village[1]);
+        Mark(m_nObj1, TransportsX, MarkerY, TransportsZ);
         Timer("Dialog_1_4");
         break;
     case 11:

@@ -80,7 +80,16 @@ TEST_F(Level05Content, EveryNamedObjectExistsWithItsKind) {
          {"action", {"A_tech_top", "A_top", "A_middle", "A_bottom"}},
          {"spawn point",
           {"SP_top", "SP_middle", "SP_bottom", "SP_boom_1", "SP_boom_2", "SP_boom_3", "SP_boom_4",
-           "SP_boom_5", "SP_boom_6", "SP_boom_7"}}});
+           "SP_boom_5", "SP_boom_6", "SP_boom_7"}},
+         {"trigger", {"T_rus_base"}}});
+}
+
+// "Дойти до базы" ("Доведите Ивана ... до базы") is done in the square of
+// the Russian base: it holds the base's command centre and the point the
+// task's marker shows, and no other unit starts in it.
+TEST_F(Level05Content, TheBaseTaskSquareHoldsTheBaseAndItsMarker) {
+    ASSERT_NE(MissionRoot, nullptr);
+    ExpectSquareHoldsOnly("T_rus_base", "Rus_base", {{12000, 2100, 14000}});
 }
 
 TEST_F(Level05Content, EveryHandlerNumberIsCarried) {
@@ -140,7 +149,7 @@ TEST_F(Level05Content, EverythingLiesOnTheGround) {
          {66000, 600, 10467},  {13000, 0, 13000},    {44900, 1800, 57467}, {55200, 1000, 33667},
          {36500, 1900, 20467}, {37777, 600, 26467},  {60000, 0, 3800},     {35777, 2200, 13467},
          {45777, 600, 38467},  {73700, 0, 12000},    {68000, 0, 46000},    {15900, 1300, 48967},
-         {65900, 600, 47067},  {67700, 2100, 45255}});
+         {65900, 600, 47067},  {67700, 2100, 45255}, {12000, 2100, 14000}});
 }
 
 TEST_F(Level05Content, TheGroundIsTheSmallCampaignGround) {

@@ -65,7 +65,31 @@ TEST_F(Level06Content, TimedEventsAreShort) {
 
 TEST_F(Level06Content, EverythingLiesOnTheGround) {
     ASSERT_NE(MissionRoot, nullptr);
-    ExpectOnTheGround({{17483, 0, 63534}, {34264, 400, 28301}});
+    ExpectOnTheGround({{17483, 0, 63534},
+                       {34264, 400, 28301},
+                       {30300, 600, 58000},
+                       {44300, 600, 70000},
+                       {26300, 600, 44000},
+                       {66350, 600, 62500}});
+}
+
+// "Спасти мирных жителей" marks each village where its people wait (the
+// square that finds them holds them and the marker) and the transports (the
+// point lies in each group's boarding square).
+TEST_F(Level06Content, TheRescueMarkersPointAtThePeopleAndTheTransports) {
+    ASSERT_NE(MissionRoot, nullptr);
+    ExpectSquareHoldsOnly("T_Civilian01", "Civilian01", {{30300, 600, 58000}});
+    ExpectSquareHoldsOnly("T_Civilian02", "Civilian02", {{44300, 600, 70000}});
+    ExpectSquareHoldsOnly("T_Civilian03", "Civilian03", {{26300, 600, 44000}});
+    for (const LevelContent::Record& trigger : Section("Triggers")) {
+        if (trigger.Name.rfind("T_BMP", 0) != 0)
+            continue;
+        const D3DXVECTOR3 a = trigger.Node->GetChildVector3("Corner1", 0, 0, 0);
+        const D3DXVECTOR3 b = trigger.Node->GetChildVector3("Corner2", 0, 0, 0);
+        EXPECT_TRUE(17483 >= std::min(a.x, b.x) && 17483 <= std::max(a.x, b.x) &&
+                    63534 >= std::min(a.z, b.z) && 63534 <= std::max(a.z, b.z))
+            << trigger.Name;
+    }
 }
 
 TEST_F(Level06Content, TheGroundIsTheSmallCampaignGround) {

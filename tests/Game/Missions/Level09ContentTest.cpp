@@ -5,8 +5,6 @@
 // campaign ground.
 #include "Game/Missions/LevelContent.h"
 
-#include <algorithm>
-
 namespace {
 
 class Level09Content : public LevelContent::Fixture {
@@ -93,33 +91,7 @@ TEST_F(Level09Content, EverythingLiesOnTheGround) {
 // in it.
 TEST_F(Level09Content, TheBaseTasksSquareHoldsTheBaseAndTheirMarker) {
     ASSERT_NE(MissionRoot, nullptr);
-    TXMLNode* square = nullptr;
-    for (const LevelContent::Record& trigger : Section("Triggers"))
-        if (trigger.Name == "T_rus_base")
-            square = trigger.Node;
-    ASSERT_NE(square, nullptr);
-    const D3DXVECTOR3 a = square->GetChildVector3("Corner1", 0, 0, 0);
-    const D3DXVECTOR3 b = square->GetChildVector3("Corner2", 0, 0, 0);
-    const auto holds = [&](const D3DXVECTOR3& p) {
-        return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
-               p.z >= std::min(a.z, b.z) && p.z <= std::max(a.z, b.z);
-    };
-    EXPECT_TRUE(holds({41500, 2200, 5000})) << "the tasks' marker";
-    int base = -1;
-    for (const LevelContent::Record& group : Section("Groups"))
-        if (group.Name == "Rus_base")
-            base = group.Node->GetChildInt("Number", -1);
-    int buildings = 0;
-    for (const LevelContent::Record& unit : UnitRecords()) {
-        const bool inside = holds(unit.Node->GetChildVector3("Position", -1, -1, -1));
-        if (unit.Node->GetChildInt("GroupNumber", -1) == base) {
-            EXPECT_TRUE(inside) << unit.Name;
-            ++buildings;
-        } else {
-            EXPECT_FALSE(inside) << unit.Name;
-        }
-    }
-    EXPECT_GE(buildings, 1);
+    ExpectSquareHoldsOnly("T_rus_base", "Rus_base", {{41500, 2200, 5000}});
 }
 
 TEST_F(Level09Content, TheGroundIsTheSmallCampaignGround) {

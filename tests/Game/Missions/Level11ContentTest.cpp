@@ -72,7 +72,7 @@ TEST_F(Level11Content, ReferencesResolveAndTheHeroLeadsTheMainForce) {
 // (its command centre) that the task marks.
 TEST_F(Level11Content, TheBaseTasksSquareHoldsTheBaseAndItsMarker) {
     ASSERT_NE(MissionRoot, nullptr);
-    ExpectSquareHoldsOnly("T_rus_base", {24000, 1400, 64000}, "Rus_CC");
+    ExpectSquareHoldsOnly("T_rus_base", "Rus_CC", {{24000, 1400, 64000}});
 }
 
 // "Захватить склады" marks five depots and is done once the player holds

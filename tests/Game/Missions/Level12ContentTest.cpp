@@ -144,7 +144,7 @@ TEST_F(Level12Content, TheCampsSquaresHoldTheCampAndItsTasksMarker) {
 // command centre and a turret on the northern edge) that the task marks.
 TEST_F(Level12Content, TheBaseTasksSquareHoldsTheBaseAndItsMarker) {
     ASSERT_NE(MissionRoot, nullptr);
-    ExpectSquareHoldsOnly("T_rus_base", {37500, 1400, 74500}, "Rus_base");
+    ExpectSquareHoldsOnly("T_rus_base", "Rus_base", {{37500, 1400, 74500}});
 }
 
 TEST_F(Level12Content, TheGroundIsTheSmallCampaignGround) {

@@ -231,11 +231,11 @@ protected:
         }
     }
 
-    // A task's square: the trigger holds the point the task marks and every
-    // unit of the group it is about, and no other unit at the start (so that
-    // the task is not done before the player does it).
-    void ExpectSquareHoldsOnly(const std::string& trigger, const D3DXVECTOR3& marker,
-                               const std::string& group) {
+    // The trigger's square holds the points (a task's markers) and every unit
+    // of the group, and no other unit at the start: walking into it is
+    // reaching that place and nothing else.
+    void ExpectSquareHoldsOnly(const std::string& trigger, const std::string& group,
+                               const std::vector<D3DXVECTOR3>& points) {
         TXMLNode* square = nullptr;
         for (const Record& record : Section("Triggers"))
             if (record.Name == trigger)
@@ -247,7 +247,8 @@ protected:
             return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
                    p.z >= std::min(a.z, b.z) && p.z <= std::max(a.z, b.z);
         };
-        EXPECT_TRUE(holds(marker)) << trigger << ": the task's marker";
+        for (const D3DXVECTOR3& point : points)
+            EXPECT_TRUE(holds(point)) << trigger << ": " << point.x << "," << point.z;
         int number = -1;
         for (const Record& record : Section("Groups"))
             if (record.Name == group)

@@ -179,9 +179,11 @@ protected:
         MissionDoubles::Buildings().erase(name);
         Bunkers.erase(name);
     }
-    // The bunker holds n units (stand-ins nobody looks into).
-    void Load(const std::string& name, int n) {
+    // The bunker holds n units of the player (stand-ins nobody looks into
+    // but for their player).
+    void Load(const std::string& name, int n, int player = 0) {
         BLBunkerUnit* bunker = Bunkers.at(name).get();
+        bunker->m_iPlayer = player;
         bunker->m_LoadedUnits.assign(n, bunker);
     }
     struct Row {
@@ -273,20 +275,24 @@ const List Assault = {Bind("Chi_tigers_1", 0),
                       Timed("Ch_Army_Attack"),
                       Timed("ChAssaultGroup")};
 
-TEST_F(Mission01Test, TheAssaultNeedsTwoUnitsInEachOfBothBunkers) {
+// "Займите оба бункера у ворот базы": two of the player's men in each gate
+// bunker; a Chinese garrison in one of them takes nothing.
+TEST_F(Mission01Test, TheAssaultNeedsTwoOfThePlayersUnitsInEachOfBothBunkers) {
     const struct {
         int Bunker02, Bunker03;
         bool Starts;
-    } cases[] = {{0, 0, false}, {2, 1, false}, {1, 2, false}, {2, 0, false},
-                 {0, 2, false}, {2, 2, true},  {3, 5, true}};
+        int Player02 = 0, Player03 = 0;
+    } cases[] = {{0, 0, false},       {2, 1, false},      {1, 2, false}, {2, 0, false},
+                 {0, 2, false},       {2, 2, true},       {3, 5, true},  {2, 2, false, 1, 0},
+                 {2, 2, false, 0, 1}, {4, 4, false, 1, 1}};
     for (const auto& c : cases) {
         BLMission01 mission;
         NumberObjectives(mission);
-        Load("Bunker_02", c.Bunker02);
-        Load("Bunker_03", c.Bunker03);
+        Load("Bunker_02", c.Bunker02, c.Player02);
+        Load("Bunker_03", c.Bunker03, c.Player03);
         mission.Update();
         EXPECT_EQ(MissionDoubles::Take(), c.Starts ? Assault : List{})
-            << c.Bunker02 << "," << c.Bunker03;
+            << c.Bunker02 << "," << c.Bunker03 << " players " << c.Player02 << "," << c.Player03;
         EXPECT_EQ(mission.m_pShowTimer, c.Starts);
         EXPECT_EQ(mission.m_pBeginAttack, !c.Starts);
         // Once started it never starts again.

@@ -244,6 +244,7 @@ TEST_F(Mission05Test, InitSetsUpTheOpening) {
     BLMission05 mission;
     mission.Init();
     List expected = {Objective5("Level01Task07", "Level01Msg40", true),
+                     Mark(0, "12000,2100,14000"),
                      Reveal("12700,55000,3800,3"),
                      "EnableUpgrade(4)",
                      "SetMainGroup(reinforce_start,0)",
@@ -506,11 +507,9 @@ TEST_F(Mission05Test, OnlyTheFirstOfEventsTwoThreeAndFourActsInEveryOrder) {
         for (std::size_t i = 0; i < order.size(); ++i) {
             mission.OnEvent(order[i]);
             List expected;
-            if (i == 0) {
-                if (order[i] == 2)
-                    expected.push_back(Done(111));
+            // The lane reached completes no task of getting to the base.
+            if (i == 0)
                 Append(expected, LaneReinforcement());
-            }
             EXPECT_EQ(MissionDoubles::Take(), expected)
                 << order[0] << order[1] << order[2] << " event " << order[i];
             if (i == 0) {
@@ -647,12 +646,10 @@ TEST_F(Mission05Test, EventsDoWhatTheLevelsStoryNeeds) {
     for (const char* g : {"bmp_1", "bmp_2", "bmp_3"})
         one.push_back(Join("reinforce_start", g));
     one.push_back(Timed("ET_c1t2"));
-    List two = {Done(111)};
-    Append(two, LaneReinforcement());
     RunRows<BLMission05>(&BLMission05::OnEvent,
                          {
                              {1, one, &BLMission05::i_Obj10},
-                             {2, two, &BLMission05::i_Obj5},
+                             {2, LaneReinforcement(), &BLMission05::i_Obj5},
                              {3, LaneReinforcement(), &BLMission05::i_Obj5},
                              {4, LaneReinforcement(), &BLMission05::i_Obj5},
                              {5, {Reset("Rus_civils_hutor")}},

@@ -57,6 +57,29 @@ TEST_F(Level01RunTest, DriverReachesVictoryWhichOpensLevel02) {
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
+// "Займите оба бункера у ворот базы": the Chinese garrison in the gate's
+// other bunker holds it for their side, not the player's; with it there and
+// the player's men in Bunker_03 the assault (and with it the task's
+// completion) waits.
+TEST_F(Level01RunTest, AChineseGarrisonAtTheGateIsNotThePlayersBunker) {
+    ASSERT_TRUE(Start());
+    Step(0.25f);
+    auto* bunker = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName("Bunker_02"));
+    ASSERT_NE(bunker, nullptr);
+    if (bunker->GetLoadedCount() == 0) {
+        ASSERT_EQ(Man("CH_bunker02", "Bunker_02"), 2);
+    }
+    ASSERT_GE(bunker->GetLoadedCount(), 2);
+    ASSERT_NE(bunker->m_iPlayer, g_pBLGameProcess->m_iHumansPlayerNumber);
+    ASSERT_EQ(Man("In_Bunker_03", "Bunker_03"), 2);
+    RunUntil([] { return false; }, 12);
+    EXPECT_FALSE(TimedActive("Defense_Timer"));
+    const auto* mission = dynamic_cast<BLMission01*>(g_pBLMission);
+    ASSERT_NE(mission, nullptr);
+    EXPECT_TRUE(mission->m_pBeginAttack);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
 TEST_F(Level01RunTest, DriverReachesDefeatWhenIvansSquadFalls) {
     ASSERT_TRUE(Start());
     RunUntil([] { return false; }, 8);

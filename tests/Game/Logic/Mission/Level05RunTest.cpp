@@ -170,6 +170,46 @@ TEST_F(Level05RunTest, TheRoadsAreHeldAndTheHelicoptersDownedByBeatingThem) {
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
+// "Дойти до базы" ("Доведите Ивана ... до базы") shows the Russian base and
+// is done by Ivan there, not by the force walking into the top lane's square
+// (which still sends the lanes' reinforcements).
+TEST_F(Level05RunTest, IvanReachingTheBaseDoesTheBaseTask) {
+    ASSERT_TRUE(Start());
+    BLMission05* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    const auto done = [mission] {
+        const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj11);
+        return task && task->IsDone;
+    };
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj11);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->m_vMarkers.size(), 1u);
+    // Beside the base's command centre, where the marker points.
+    const D3DXVECTOR3 base(12000.0f, 0.0f, 14000.0f);
+    ASSERT_TRUE(RunFast([] { return EventActive("e_start"); }, 40));
+    Place("reinforce_start", 43700.0f, 59255.0f);
+    ASSERT_TRUE(RunFast([mission] { return mission->b_first; }, 40));
+    ASSERT_TRUE(RunFast([] { return EventActive("e_second"); }, 120));
+    Place("reinforce_start", 30700.0f, 68255.0f);
+    ASSERT_TRUE(RunFast([mission] { return mission->b_second0; }, 40));
+    RunFast([] { return false; }, 12);
+    EXPECT_FALSE(done()) << "the top lane is no base";
+    // The force without its hero at the marker does not do it either.
+    constexpr int RussianIvan = 4;
+    const auto drive = [&](bool hero) {
+        for (BLUnit* unit : Members("reinforce_start"))
+            if ((unit->m_iUnitType == RussianIvan) == hero)
+                unit->SetPosition(D3DXVECTOR3(base.x + 500.0f, unit->GetPosition().y, base.z));
+    };
+    drive(false);
+    RunFast([] { return false; }, 12);
+    EXPECT_FALSE(done()) << "Ivan is not there yet";
+    drive(true);
+    ASSERT_TRUE(RunFast(done, 20));
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
 TEST_F(Level05RunTest, DriverReachesDefeatWhenTheCampIsNotReachedInTime) {
     ASSERT_TRUE(Start());
     BLMission05* mission = Mission();

@@ -6,6 +6,7 @@
 #include "Game/Logic/Mission/CampaignRun.h"
 
 #include "Missions/Campaign/BL_Mission06.h"
+#include "UI/Frame/BL_GameUI.h"
 
 namespace {
 
@@ -52,6 +53,43 @@ TEST_F(Level06RunTest, DriverReachesVictoryWhichOpensLevel07) {
     BLScript::GroupKill("Main_Chinese");
     ASSERT_TRUE(RunUntil(Over, 80));
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 7);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// "Спасти мирных жителей" ("Выведите мирных жителей из зоны боёв") shows the
+// three villages and the transports, and is done once the third group is
+// aboard, not by the escort's two tanks driven home; "Разбить китайцев"
+// ("Уничтожьте их ударную группу") shows that group and is done by beating it.
+TEST_F(Level06RunTest, TheTasksShowWhereAndAreDoneByWhatTheySay) {
+    ASSERT_TRUE(Start());
+    BLMission06* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    const auto task = [](int objective) { return g_pBLGameUI->GetObjective(objective); };
+    const auto done = [&](int objective) {
+        const BLUIObjective* t = task(objective);
+        return t && t->IsDone;
+    };
+    ASSERT_TRUE(
+        RunUntil([mission] { return mission->m_nObj1 >= 0 && mission->m_nObj2 >= 0; }, 400));
+    EXPECT_EQ(task(mission->m_nObj1)->m_vMarkers.size(), 4u);
+    EXPECT_EQ(task(mission->m_nObj2)->m_vMarkers.size(), 1u);
+    // The escort's tanks at the base save nobody.
+    Place("SavingGroup", 8000.0f, 12000.0f);
+    RunUntil([] { return false; }, 12);
+    EXPECT_FALSE(done(mission->m_nObj1));
+    const struct { float X, Z; } civilians[] = {{30300, 58000}, {44300, 70000}, {26300, 44000}};
+    for (int i = 0; i < 3; ++i) {
+        Place("Main_Russian", civilians[i].X, civilians[i].Z);
+        ASSERT_TRUE(RunUntil([mission, i] { return mission->m_nPeoples == 2 - i; }, 40)) << i;
+    }
+    for (int i = 0; i < 3; ++i) {
+        Place("Civilian0" + std::to_string(i + 1), 17483.0f, 63534.0f);
+        ASSERT_TRUE(RunUntil([mission, i] { return mission->m_nSavedGroups == i + 1; }, 40)) << i;
+        EXPECT_EQ(done(mission->m_nObj1), i == 2) << i;
+    }
+    EXPECT_FALSE(done(mission->m_nObj2));
+    BLScript::GroupKill("Main_Chinese");
+    ASSERT_TRUE(RunUntil([&] { return done(mission->m_nObj2); }, 40));
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
