@@ -29,6 +29,11 @@ namespace {
 
 using namespace Walk;
 
+// What a shell command wrote to its standard output and error.
+std::string Output(const std::string& command) {
+    return Output(command);
+}
+
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -89,16 +94,7 @@ public:
     explicit XInput(std::string display) : Display(std::move(display)) {}
 
     std::string Do(const std::string& words) const {
-        const std::string command =
-            Display + " /usr/bin/timeout 30 /usr/bin/xdotool " + words + " 2>&1";
-        std::string out;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                out += buffer;
-            pclose(pipe);
-        }
-        return out;
+        return Output(Display + " /usr/bin/timeout 30 /usr/bin/xdotool " + words + " 2>&1");
     }
     // The first shown window with that title (a pattern), waiting for it; ""
     // when none came.
@@ -175,14 +171,7 @@ std::string ChangedInstalledFiles() {
     const std::string command = "cd '" + std::string(ORVANE_BINARY_DIR) +
                                 "' && awk '{ print $3 \"  \" $1 }' '" + manifest +
                                 "' | sha256sum -c --quiet 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
+    return Output(command);
 }
 
 // The dialog's controls the round clicks: the tab control, the dialog's

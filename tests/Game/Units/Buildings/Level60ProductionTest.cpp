@@ -38,6 +38,27 @@ protected:
     static void Step() { Replay::StepLogic(*g_pGameApp); }
 };
 
+// The frames answer the path requests while it lives: the level's threaded
+// worker stands aside and comes back however the test ends.
+class FrameWorker {
+public:
+    FrameWorker() : m_pThreaded(g_pBLGameProcess->m_pWorker) {
+        if (m_pThreaded)
+            m_pThreaded->DisablePathTask();
+        g_pBLGameProcess->m_pWorker = &m_Worker;
+    }
+    ~FrameWorker() {
+        if (g_pBLGameProcess)
+            g_pBLGameProcess->m_pWorker = m_pThreaded;
+    }
+    FrameWorker(const FrameWorker&) = delete;
+    FrameWorker& operator=(const FrameWorker&) = delete;
+
+private:
+    BLProcessWorker m_Worker{false};
+    BLProcessWorker* m_pThreaded;
+};
+
 TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsRallyPoint) {
     StartServices();
     StartDevice(); // unit bodies load their models
@@ -108,19 +129,7 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
 
     // Played on, with no worker thread beside the frames: the unit that
     // asked for the path walks to its point by the rally point.
-    BLProcessWorker worker(false);
-    BLProcessWorker* threaded = g_pBLGameProcess->m_pWorker;
-    if (threaded)
-        threaded->DisablePathTask();
-    g_pBLGameProcess->m_pWorker = &worker;
-    // The threaded worker comes back however the test ends.
-    struct Restore {
-        BLProcessWorker* Worker;
-        ~Restore() {
-            if (g_pBLGameProcess)
-                g_pBLGameProcess->m_pWorker = Worker;
-        }
-    } restore{threaded};
+    const FrameWorker frameWorker;
     BLUnit* walker = nullptr;
     for (BLUnit* unit : App.m_Units)
         if (unit->m_pMotherBuildingUnit == centre && unit->m_bSent)
@@ -202,18 +211,7 @@ TEST_F(Level60ProductionTest, SquadsOrderedInARowStandAroundTheExitEachOnAPlaceO
     if (!g_pBLTimer)
         ownTimer = std::make_unique<BLTimer>();
     g_GameSettings.g_UseSquads = 1;
-    BLProcessWorker worker(false);
-    BLProcessWorker* threaded = g_pBLGameProcess->m_pWorker;
-    if (threaded)
-        threaded->DisablePathTask();
-    g_pBLGameProcess->m_pWorker = &worker;
-    struct Restore {
-        BLProcessWorker* Worker;
-        ~Restore() {
-            if (g_pBLGameProcess)
-                g_pBLGameProcess->m_pWorker = Worker;
-        }
-    } restore{threaded};
+    const FrameWorker frameWorker;
     BLPlayer& local = *g_pBLGameProcess->m_pLocalPlayer;
     BLBuildingUnit* centre = nullptr;
     for (BLUnit* unit : App.m_Units)
