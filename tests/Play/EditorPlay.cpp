@@ -31,7 +31,14 @@ using namespace Walk;
 
 // What a shell command wrote to its standard output and error.
 std::string Output(const std::string& command) {
-    return Output(command);
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
 }
 
 int Count(const std::string& text, const std::string& what) {
