@@ -87,12 +87,10 @@ bool IsZero(const D3DXVECTOR3& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
-// The produced unit comes in from transparent: hidden from the local player
-// it stays invisible, otherwise it fades in. The fade itself belongs to the
-// unit's status effects; both setters tell the peer.
 // Where the units the building made and that are not yet out are bound. The
 // units of this birth are in the new units' group: made in the unit pass,
-// they join the unit list only after it.
+// they join the unit list only after it. (A unit in both lists is promised
+// twice: marking its place again changes nothing.)
 std::vector<BLAI::PromisedPlace> PromisedPlaces(const BLBuildingUnit* building,
                                                 const BLGroup* newUnits) {
     std::vector<BLAI::PromisedPlace> places;
@@ -106,13 +104,13 @@ std::vector<BLAI::PromisedPlace> PromisedPlaces(const BLBuildingUnit* building,
             promise(unit);
     if (newUnits)
         for (const BLUnit* unit : newUnits->m_Units)
-            if (!g_pUnitRoster ||
-                std::find(g_pUnitRoster->m_Units.begin(), g_pUnitRoster->m_Units.end(), unit) ==
-                    g_pUnitRoster->m_Units.end())
-                promise(unit);
+            promise(unit);
     return places;
 }
 
+// The produced unit comes in from transparent: hidden from the local player
+// it stays invisible, otherwise it fades in. The fade itself belongs to the
+// unit's status effects; both setters tell the peer.
 void FadeInBornUnit(BLUnit* unit) {
     unit->SetAlpha(0.0f);
     if (unit->IsHiddenFromLocalPlayer())

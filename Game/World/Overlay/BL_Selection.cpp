@@ -3,7 +3,6 @@
 #include "World/Overlay/BL_Selection.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +18,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Logic/Core/BL_Squad.h"
+#include "Models/Collision/ZK_Box.h"
 #include "Models/Collision/ZK_Ray.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
@@ -154,27 +154,14 @@ bool BLSelection::RayMeetsModelBox(const BLUnit* unit, const D3DXVECTOR3& origin
     D3DXVECTOR3 o, d;
     D3DXVec3TransformNormal(&o, &offset, &back);
     D3DXVec3TransformNormal(&d, &direction, &back);
-    const float low[3] = {-0.5f * size.x, 0.0f, -0.5f * size.z};
-    const float high[3] = {0.5f * size.x, size.y, 0.5f * size.z};
-    const float from[3] = {o.x, o.y, o.z}, step[3] = {d.x, d.y, d.z};
-    float enter = 0.0f, leave = FLT_MAX;
-    for (int axis = 0; axis < 3; ++axis) {
-        if (step[axis] == 0.0f) {
-            if (from[axis] < low[axis] || from[axis] > high[axis])
-                return false;
-            continue;
-        }
-        float a = (low[axis] - from[axis]) / step[axis];
-        float b = (high[axis] - from[axis]) / step[axis];
-        if (a > b)
-            std::swap(a, b);
-        enter = std::max(enter, a);
-        leave = std::min(leave, b);
-        if (enter > leave)
-            return false;
-    }
-    distance = enter;
-    return true;
+    // Far past anything the camera shows: the segment stands for the ray.
+    constexpr float Reach = 1.0e6f;
+    Zelkor::ZKRay ray;
+    if (!ray.FromPoints(o, o + d * Reach))
+        return false;
+    const Zelkor::ZKBox box(D3DXVECTOR3(-0.5f * size.x, 0.0f, -0.5f * size.z),
+                            D3DXVECTOR3(0.5f * size.x, size.y, 0.5f * size.z));
+    return ray.IntersectsBox(box, distance) != Zelkor::ZK_RAY_MISS;
 }
 
 bool BLSelection::IsCarried(const BLUnit* unit) const {
