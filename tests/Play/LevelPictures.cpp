@@ -240,15 +240,8 @@ TEST_P(LevelPictures, OwnUnitsStandOutAndTheFieldStaysLit) {
     std::string script =
         ReadWholeFile(std::string(ORVANE_TEST_DATA) + "/Play/Scripts/pictures.txt");
     ASSERT_FALSE(script.empty());
-    // Escape skips an intro video; on a level without one it would open the
-    // in-game menu and stop the match.
-    const bool intro =
-        ReadWholeFile(std::string(ORVANE_BINARY_DIR) + "/Media/Levels/" + level + "/Scene.xml")
-            .find("MovieIntro=\"") != std::string::npos;
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"$LEVEL", level},
-          std::pair<std::string, std::string>{"$DIR", dir},
-          std::pair<std::string, std::string>{"$SKIPINTRO", intro ? "key escape" : "wait 1"}})
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"$LEVEL", level},
+                                      std::pair<std::string, std::string>{"$DIR", dir}})
         for (std::size_t at; (at = script.find(name)) != std::string::npos;)
             script.replace(at, name.size(), value);
     WriteWhole(dir + "/pictures.txt", script);

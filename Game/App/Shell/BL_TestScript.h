@@ -130,6 +130,7 @@ std::string MatchDigest();
 //   camera free|other      whether the free camera is the one looking
 //   campath 1|0            whether a camera path (a level's opening flight)
 //                          holds the view
+//   movie 1|0              whether a video (a level's intro) plays
 //   minimap L T R B W H    the minimap's screen rectangle and the world's
 //                          width and depth it shows (x to the right, z up)
 //   objective K DONE SX SY NAME   each objective: its index, whether it is

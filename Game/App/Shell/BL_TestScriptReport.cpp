@@ -189,7 +189,11 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
             << '\n'
             // A camera path (a level's opening flight) holds the view until it ends.
             << "campath "
-            << (g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->IsPathRunning() ? 1 : 0) << '\n';
+            << (g_pGameApp->m_pCamera && g_pGameApp->m_pCamera->IsPathRunning() ? 1 : 0)
+            << '\n'
+            // A level's intro video plays in wall time: on a slow machine it
+            // may be over before a script's Escape, which then opens the menu.
+            << "movie " << (g_pGameApp->m_pMovie ? 1 : 0) << '\n';
     // Where the player looks from: a test that moves the view can tell it did.
     if (const BLCamera* view = g_pWorldScene ? g_pWorldScene->Camera() : nullptr)
         if (const Zelkor::ZKCamera* eye = view->GetEngineCamera())
