@@ -17,10 +17,13 @@ constexpr int NeutralSide = 2;
 constexpr float BaseX = 24000.0f, BaseY = 1400.0f, BaseZ = 64000.0f;
 
 // The objective marker in the slot follows the group's first unit while it
-// lives.
+// lives and it or its group is in play: the general's plane flies its patrol
+// in play from a group the story has let go of.
 bool FollowFirstUnit(const BLGroup* group, int objective, int slot) {
     using namespace CampaignSteps;
-    if (!group || group->m_iMode == BLOwnership::Outside || group->m_Units.empty())
+    if (!group || group->m_Units.empty() ||
+        (group->m_iMode == BLOwnership::Outside &&
+         group->m_Units.front()->GetOwnership() == BLOwnership::Outside))
         return false;
     BLUnit* first = group->m_Units.front();
     if (first->IsTargetable()) {

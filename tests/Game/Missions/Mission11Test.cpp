@@ -215,11 +215,16 @@ TEST_F(Mission11Test, MarkersFollowThePlaneAndTheTransportReusingTheirSlots) {
     transport->SetPosition(D3DXVECTOR3(5000.0f, 100.0f, 5000.0f));
     mission.Update();
     EXPECT_TRUE(MissionDoubles::Take().empty());
-    // An unbound plane group is not followed.
+    // A plane out of play is not followed; one in play is, whatever its
+    // group's binding (the story lets the group go before the plane's patrol).
     plane->m_bAlive = true;
+    plane->SetOwnership(BLOwnership::Outside, 0);
     MissionDoubles::Groups().at("Plane_vesk")->m_iMode = BLOwnership::Outside;
     mission.Update();
     EXPECT_TRUE(MissionDoubles::Take().empty());
+    plane->SetOwnership(BLOwnership::OtherUncounted, 0);
+    mission.Update();
+    EXPECT_EQ(MissionDoubles::Take(), (List{Unmark(3, 0), Mark(3, "1002 100 2000")}));
 }
 
 TEST_F(Mission11Test, ALevelWithoutTheEscortsObjectsSkipsTheMarkers) {

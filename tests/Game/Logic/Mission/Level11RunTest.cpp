@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
+#include "App/Support/BL_Util.h"
 #include "Missions/Campaign/BL_Mission11.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Types/BL_BunkerUnit.h"
+#include "World/Overlay/BL_MiniMap.h"
 
 namespace {
 
@@ -135,10 +137,23 @@ TEST_F(Level11RunTest, DowningTheGeneralsPlaneInterceptsHim) {
     const BLUIObjective* chase = g_pBLGameUI->GetObjective(mission->m_nObj4);
     ASSERT_NE(chase, nullptr);
     EXPECT_GE(chase->m_vMarkers.size(), 1u);
-    // East of his camp: his plane is watched.
+    // East of his camp: his plane is watched and flies its patrol, which
+    // the task's marker follows.
     Place("Rus_main", 36000.0f, 50000.0f);
     ASSERT_TRUE(RunUntil([] { return WatchActive("DG_plane"); }, 40));
     EXPECT_FALSE(chase->IsDone);
+    const std::vector<BLUnit*> plane = Members("Plane_vesk");
+    ASSERT_EQ(plane.size(), 1u);
+    const D3DXVECTOR3 rest = plane.front()->GetPosition();
+    ASSERT_TRUE(RunUntil(
+        [&] { return BL_Util::DistanceXZ(plane.front()->GetPosition(), rest) > 1500.0f; }, 800));
+    RunUntil([] { return false; }, 2);
+    BLMiniMap* map = g_pBLGameUI->GetMiniMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(chase->m_vMarkers[0], nullptr);
+    const D3DXVECTOR2 at = map->WorldToMap(plane.front()->GetPosition());
+    EXPECT_NEAR(float(chase->m_vMarkers[0]->x), at.x - map->m_fLeft, 3.0f);
+    EXPECT_NEAR(float(chase->m_vMarkers[0]->y), at.y - map->m_fTop, 3.0f);
     BLScript::GroupKill("Plane_vesk");
     ASSERT_TRUE(RunUntil(Over, 60));
     EXPECT_TRUE(g_pBLGameUI->GetObjective(mission->m_nObj4)->IsDone);
