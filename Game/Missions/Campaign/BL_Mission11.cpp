@@ -47,6 +47,8 @@ BLMission11::BLMission11() {
     RegisterVar("b_rusm", &b_rusm);
     RegisterVar("b_ai", &b_ai);
     RegisterVar("b_10sec", &b_10sec);
+    for (std::size_t i = 0; i < std::size(Depots); ++i)
+        RegisterVar("b_depot_" + std::to_string(i + 1), &b_depots[i]);
 }
 
 void BLMission11::Init() {
@@ -122,13 +124,15 @@ void BLMission11::Update() {
 }
 
 bool BLMission11::DepotsTaken() {
-    for (const Depot& depot : Depots) {
-        const BLUnit* bunker = CampaignSteps::Bunker(depot.Name);
-        if (!bunker || bunker->m_iPlayer != CampaignSteps::HumansPlayer() ||
-            bunker->enCombatSide == NeutralSide)
-            return false;
+    bool all = true;
+    for (std::size_t i = 0; i < std::size(Depots); ++i) {
+        const BLUnit* bunker = CampaignSteps::Bunker(Depots[i].Name);
+        if (bunker && bunker->m_iPlayer == CampaignSteps::HumansPlayer() &&
+            bunker->enCombatSide != NeutralSide)
+            b_depots[i] = true;
+        all = all && b_depots[i];
     }
-    return true;
+    return all;
 }
 
 // A carrier with riflemen and a sniper for the main force; made for the

@@ -402,6 +402,7 @@ TEST_F(Mission11Test, ASaveInTheMiddleRestoresEveryVariable) {
     mission.Update();
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     doc->SetRoot(doc->CreateNode("Mission"));
+    mission.b_depots[1] = mission.b_depots[4] = true;
     mission.SaveState(doc->GetRoot("Mission"));
     MissionDoubles::Take();
     BLMission11 loaded;
@@ -421,6 +422,8 @@ TEST_F(Mission11Test, ASaveInTheMiddleRestoresEveryVariable) {
                                         &BLMission11::b_10sec};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(loaded.*flags[i], mission.*flags[i]) << i;
+    for (std::size_t i = 0; i < std::size(mission.b_depots); ++i)
+        EXPECT_EQ(loaded.b_depots[i], i == 1 || i == 4) << i;
     EXPECT_TRUE(loaded.b_task_1_2);
     EXPECT_TRUE(loaded.b_rusm);
     EXPECT_FALSE(loaded.b_10sec);

@@ -202,6 +202,46 @@ TEST_F(Level11RunTest, TakingEveryDepotCapturesThem) {
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
+// The Chinese computer player, once it plays, sends riflemen to take the
+// depots for itself (its bunker capture takes any bunker not its own). A
+// depot it takes back after the player's riflemen took it stays counted:
+// the task is done when the player has taken each one.
+TEST_F(Level11RunTest, ADepotTheComputerPlayerTakesBackStaysTaken) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    RunUntil([] { return false; }, 4);
+    BLScript::GroupKill("Guard_1");
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj3 >= 0; }, 120));
+    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj3)->IsDone; };
+    BLUnit *rifleman = nullptr, *chinese = nullptr;
+    for (BLUnit* unit : Members("Rus_main"))
+        if (unit->m_iUnitType == 0)
+            rifleman = unit;
+    for (BLUnit* unit : Members("Chi_base"))
+        if (unit->m_iUnitKind == BLUnitKind::Infantry)
+            chinese = unit;
+    ASSERT_NE(rifleman, nullptr);
+    ASSERT_NE(chinese, nullptr);
+    const auto take = [this](BLUnit* unit, const char* name) {
+        auto* depot = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName(name));
+        ASSERT_NE(depot, nullptr) << name;
+        ASSERT_TRUE(depot->TryLoadUnit(unit)) << name;
+        EXPECT_EQ(depot->m_iPlayer, unit->m_iPlayer) << name;
+        depot->UnloadAll(false);
+        ASSERT_TRUE(RunUntil([unit] { return unit->m_pBunker == nullptr; }, 20)) << name;
+        RunUntil([] { return false; }, 4);
+    };
+    for (const char* name : {"Depot_1", "Depot_2", "Depot_3", "Depot_4"})
+        take(rifleman, name);
+    take(chinese, "Depot_1");
+    EXPECT_FALSE(done());
+    take(rifleman, "Depot_5");
+    ASSERT_TRUE(RunUntil(done, 20));
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
 // "Дойти до базы" ("Доведите Ивана ... до базы") marks the Russian base and
 // is done by Ivan there; his riflemen do not do it for him.
 TEST_F(Level11RunTest, IvanAtTheBaseReachesIt) {
