@@ -67,7 +67,7 @@ TEST_F(Level14Content, ReferencesResolveAndTheGeneralsGroupStartsEmpty) {
 }
 
 // The final phase starts where "Разрушить базы" sends the player: the square
-// of event 1 holds the factory base its third marker shows, the ground 3,000
+// of event 1 holds the factory base its third marker shows, the ground 4,000
 // round it every way (a force firing at the factory stands there; the run
 // test measures it by the factory and the army), and the general's two
 // riflemen who wait there; no other unit stands in it.
@@ -85,7 +85,7 @@ TEST_F(Level14Content, TheFactorysSquareTakesAForceAttackingTheMarkedFactoryBase
                z <= std::max(a.z, b.z);
     };
     // The factory base's marker.
-    constexpr float MarkX = 30000, MarkZ = 14000, Reach = 3000;
+    constexpr float MarkX = 30000, MarkZ = 14000, Reach = 4000;
     for (int step = 0; step < 8; ++step) {
         const float angle = float(step) * 3.14159265f / 4.0f;
         const float x = MarkX + Reach * std::cos(angle), z = MarkZ + Reach * std::sin(angle);
