@@ -251,14 +251,22 @@ TEST(level11, Won) {
     const std::vector<std::string> depotTasks = {"Новая задача: Захватить склады"};
     const std::vector<std::string> breachTasks = {"Задача выполнена: Прорвать заслон"};
     const std::vector<std::string> breachTalk = {"Заслон у дороги разбит."};
+    // The command post, whose marker the force goes to, falls to it or not:
+    // its task line and its talk come together or not at all, as the
+    // breach's.
+    const std::vector<std::string> postTasks = {"Задача выполнена: " + TaskPost};
+    const std::vector<std::string> postTalk = {"Командный пункт наш."};
     const std::vector<std::string> tasks = ObjectiveLines(walk.Now);
     const bool breached = !Only(tasks, breachTasks).empty();
+    const bool taken = !Only(tasks, postTasks).empty();
     EXPECT_EQ(Only(tasks, chaseTasks), chaseTasks);
     EXPECT_EQ(Only(tasks, depotTasks), depots ? depotTasks : std::vector<std::string>{});
     EXPECT_EQ(Only(tasks, breachTasks), breached ? breachTasks : std::vector<std::string>{});
     EXPECT_EQ(Only(talk, breachTalk), breached ? breachTalk : std::vector<std::string>{});
+    EXPECT_EQ(Only(talk, postTalk), taken ? postTalk : std::vector<std::string>{});
     EXPECT_EQ(tasks.size(), chaseTasks.size() + (depots ? depotTasks.size() : 0u) +
-                                (breached ? breachTasks.size() : 0u))
+                                (breached ? breachTasks.size() : 0u) +
+                                (taken ? postTasks.size() : 0u))
         << testing::PrintToString(tasks);
     // What is said, each branch in its order; the carrier the mission sends
     // once the force has lost its riflemen may join at any time.
@@ -273,7 +281,7 @@ TEST(level11, Won) {
     EXPECT_EQ(Only(talk, depotTalk), depots ? depotTalk : std::vector<std::string>{});
     EXPECT_EQ(talk.size(), chaseTalk.size() + (depots ? depotTalk.size() : 0u) +
                                (breached ? breachTalk.size() : 0u) +
-                               Only(talk, reinforcement).size())
+                               (taken ? postTalk.size() : 0u) + Only(talk, reinforcement).size())
         << testing::PrintToString(talk);
     EXPECT_NE(Decided(walk.Game).find(
                   "Match decided on level11: player 0 wins, through dead group <DG_plane> (6)"),
