@@ -1,12 +1,14 @@
 // Mission 11 played in the real program as a player plays it. Won: Ivan is
 // sent apart, out of every fight; the rest of the force (group 1) and the
-// column from the north (group 2) walk past the Chinese command post into the
-// field east of the general's camp, then on to the patrol of the general's
-// plane, which they shoot down as it flies over. Where the force breaks the
-// road block on its way, the story also names the depots to take; the force
-// leaves them, since the plane's fall wins either way. Lost: the player sends Ivan
-// alone against the two turtles that hold the road east of
-// the general's command post; the hero falls there, the story says so and
+// column from the north (group 2) go where the tasks' markers point: the
+// barrier on the road (the story then names the Chinese command post), the
+// command post (the column first by the base its task marks, and past the
+// general's camp, where he runs), then the general's plane, which his task's
+// marker follows on its patrol; they shoot it down as it passes. Where the
+// force breaks the road block on its way, the story also names the depots to
+// take; the force leaves them, since the plane's fall wins either way. Lost:
+// the player sends Ivan alone against the two turtles that hold the road east
+// of the general's command post; the hero falls there, the story says so and
 // the match is lost.
 #include <gtest/gtest.h>
 
@@ -44,12 +46,22 @@ int Hero(const Report& report) {
 // Where the force starts, where Ivan waits apart and where the column from
 // the north stops.
 constexpr Spot Start = {14850, 57500}, Park = {10500, 61500}, Column = {15700, 69200};
-// The force's way: the road west of the Chinese command post (the story then
-// names it a task and lets the field east of the general's camp be entered),
-// that field (the general's men then take to the road and his plane, after
-// a while, to its patrol from the east to the south-east), and a place on
-// the plane's patrol, from where the force shoots it down as it flies over.
-constexpr Spot Way[] = {{24000, 52000}, {36000, 50000}, {52000, 36500}};
+
+// The tasks whose markers the force follows.
+const std::string TaskBarrier = "Прорвать заслон", TaskBase = "Дойти до базы",
+                  TaskPost = "Захватить командный пункт", TaskGeneral = "Перехватить генерала";
+
+// The world point of the first marker of a task that is given (false while
+// it has none).
+bool Marked(const Report& report, const std::string& name, Spot& at) {
+    for (const Objective& objective : Objectives(report))
+        if (objective.Name == name && objective.Sx >= 0) {
+            const auto [x, z] = FromMap(report, float(objective.Sx), float(objective.Sy));
+            at = {x, z};
+            return true;
+        }
+    return false;
+}
 
 // The player's units that fight, by id, kept as a control group (Ctrl+A
 // would take Ivan along, whose death loses the mission).
@@ -108,7 +120,6 @@ std::string GoTo(const Report& report, const Force& force, char key, Spot to) {
     return "key " + std::string(1, key) + "\nwait 2\n" + OnMap("rclick", report, to.X, to.Z);
 }
 
-const std::string TaskPost = "Захватить командный пункт";
 // Said when the force has broken the road block south of the start.
 const std::string DepotsLine = "Блокпост пал. Дорога на юг открыта.";
 
@@ -162,10 +173,17 @@ TEST(level11, Won) {
         [&](const Report& r) { return Answer(r) + Keep(r, first, '1'); }, 60))
         << walk.Now.Text;
     // The column from the north (a carrier and a tank) takes orders once it
-    // joins the main force; it is kept as group 2 and follows.
+    // joins the main force; it is kept as group 2. The force follows the
+    // markers: the barrier on the road (the story then names the command
+    // post), the command post; the column first goes to the base its task
+    // marks, on its way from the north, then to the command post, which it
+    // reaches past the general's camp (he runs, and his task marks his
+    // plane). Then both go where the general's marker has shown the plane,
+    // to the place nearest them: the plane flies up and down one line, and
+    // they shoot it down as it passes or turns there.
     Force column;
-    bool kept = false;
-    std::size_t way = 0;
+    bool kept = false, based = false;
+    std::vector<Spot> track;
     const auto play = [&](const Report& report) {
         Trace(report);
         std::string steps = Answer(report);
@@ -181,18 +199,29 @@ TEST(level11, Won) {
             else
                 return steps + Keep(report, column, '2');
         }
-        // On from the road once the story names the command post; on from
-        // the field once the force stands in it.
-        const std::vector<std::string> lines = ObjectiveLines(report);
+        Spot to{}, base{}, plane{};
+        if (Marked(report, TaskGeneral, plane) &&
+            (track.empty() || std::hypot(plane.X - track.back().X, plane.Z - track.back().Z) > 300))
+            track.push_back(plane);
         float x = 0, z = 0;
-        if (way == 0 &&
-            std::find(lines.begin(), lines.end(), "Новая задача: " + TaskPost) != lines.end())
-            ++way;
-        else if (way == 1 && Middle(report, first, x, z) &&
-                 std::hypot(x - Way[1].X, z - Way[1].Z) < 1500)
-            ++way;
-        return steps + GoTo(report, first, '1', Way[way]) +
-               (kept ? GoTo(report, column, '2', Way[way]) : std::string());
+        if (kept && !based && Marked(report, TaskBase, base) && Middle(report, column, x, z) &&
+            std::hypot(x - base.X, z - base.Z) < 2500)
+            based = true;
+        const bool seen = !track.empty();
+        if (seen) {
+            if (!Middle(report, first, x, z) && !Middle(report, column, x, z))
+                return steps;
+            to = *std::min_element(track.begin(), track.end(), [&](Spot a, Spot b) {
+                return std::hypot(a.X - x, a.Z - z) < std::hypot(b.X - x, b.Z - z);
+            });
+        } else if (!Marked(report, TaskPost, to) && !Marked(report, TaskBarrier, to)) {
+            return steps;
+        }
+        steps += GoTo(report, first, '1', to);
+        if (kept)
+            steps += GoTo(report, column, '2',
+                          seen || based || !Marked(report, TaskBase, base) ? to : base);
+        return steps;
     };
     ASSERT_TRUE(walk.PlayUntil([](const Report& r) { return Result(r) != 0; }, play, 900))
         << GameSeconds(walk.Now) << " s\n"
@@ -222,14 +251,22 @@ TEST(level11, Won) {
     const std::vector<std::string> depotTasks = {"Новая задача: Захватить склады"};
     const std::vector<std::string> breachTasks = {"Задача выполнена: Прорвать заслон"};
     const std::vector<std::string> breachTalk = {"Заслон у дороги разбит."};
+    // The command post, whose marker the force goes to, falls to it or not:
+    // its task line and its talk come together or not at all, as the
+    // breach's.
+    const std::vector<std::string> postTasks = {"Задача выполнена: " + TaskPost};
+    const std::vector<std::string> postTalk = {"Командный пункт наш."};
     const std::vector<std::string> tasks = ObjectiveLines(walk.Now);
     const bool breached = !Only(tasks, breachTasks).empty();
+    const bool taken = !Only(tasks, postTasks).empty();
     EXPECT_EQ(Only(tasks, chaseTasks), chaseTasks);
     EXPECT_EQ(Only(tasks, depotTasks), depots ? depotTasks : std::vector<std::string>{});
     EXPECT_EQ(Only(tasks, breachTasks), breached ? breachTasks : std::vector<std::string>{});
     EXPECT_EQ(Only(talk, breachTalk), breached ? breachTalk : std::vector<std::string>{});
+    EXPECT_EQ(Only(talk, postTalk), taken ? postTalk : std::vector<std::string>{});
     EXPECT_EQ(tasks.size(), chaseTasks.size() + (depots ? depotTasks.size() : 0u) +
-                                (breached ? breachTasks.size() : 0u))
+                                (breached ? breachTasks.size() : 0u) +
+                                (taken ? postTasks.size() : 0u))
         << testing::PrintToString(tasks);
     // What is said, each branch in its order; the carrier the mission sends
     // once the force has lost its riflemen may join at any time.
@@ -244,7 +281,7 @@ TEST(level11, Won) {
     EXPECT_EQ(Only(talk, depotTalk), depots ? depotTalk : std::vector<std::string>{});
     EXPECT_EQ(talk.size(), chaseTalk.size() + (depots ? depotTalk.size() : 0u) +
                                (breached ? breachTalk.size() : 0u) +
-                               Only(talk, reinforcement).size())
+                               (taken ? postTalk.size() : 0u) + Only(talk, reinforcement).size())
         << testing::PrintToString(talk);
     EXPECT_NE(Decided(walk.Game).find(
                   "Match decided on level11: player 0 wins, through dead group <DG_plane> (6)"),

@@ -10,14 +10,15 @@
 // general's last positions, which stand quiet until his final phase: two
 // turtles, his command post (with it gone he makes neither clones nor
 // himself again; while it stands it trains riflemen for the computer
-// player), the south-west turtle and the power station; then it enters the
-// factory's trigger, where his two riflemen stand (the final phase: his
-// objective and his three lines), and destroys the last turtle. The tanks
-// made later and the riflemen guard the base and are sent at whatever
-// Chinese comes near it. The victory screen's button starts the final
-// scroll, whose end brings back the main menu. Lost: the player sends the
-// whole army at the command post under the shields, where it stands hidden
-// and still, and the Chinese computer player's army takes the Russian base.
+// player), the south-west turtle and the power station; then it goes where
+// the task "Разрушить базы" marks the factory base and attacks the factory,
+// where his two riflemen stand (the final phase: his objective and his three
+// lines), and destroys the last turtle. The tanks made later and the
+// riflemen guard the base and are sent at whatever Chinese comes near it.
+// The victory screen's button starts the final scroll, whose end brings back
+// the main menu. Lost: the player sends the whole army at the command post
+// under the shields, where it stands hidden and still, and the Chinese
+// computer player's army takes the Russian base.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,17 +45,15 @@ constexpr int Ticks = 4, Steps = 15, Frames = 9;
 // What the force destroys, in order. The general's last positions stand
 // from the start, quiet while his final phase has not begun: the turtle that
 // keeps the shields, the one south of it, his command post, the south-west
-// turtle and the power station; then his two riflemen in the factory's
-// trigger, which the force enters to start the final phase; the last turtle,
-// in the north-west, ends it (the power station and three turtles are the
-// victory).
-constexpr Target Targets[] = {{"ChineseTurtle", 16000, 35000},   {"ChineseTurtle", 16000, 28000},
-                              {"ChineseCC", 12767, 31219},       {"ChineseTurtle", 10000, 26000},
-                              {"ChinesePS", 7000, 31000},        {"ChineseInfantry", 20000, 45000},
-                              {"ChineseInfantry", 20500, 45000}, {"ChineseTurtle", 10000, 36000}};
+// turtle and the power station; then the force attacks the factory base the
+// bases' task marks, which starts the final phase; the last turtle, in the
+// north-west, ends it (the power station and three turtles are the victory).
+constexpr Target Targets[] = {{"ChineseTurtle", 16000, 35000}, {"ChineseTurtle", 16000, 28000},
+                              {"ChineseCC", 12767, 31219},     {"ChineseTurtle", 10000, 26000},
+                              {"ChinesePS", 7000, 31000},      {"ChineseTurtle", 10000, 36000}};
 
-// The target before which the force stands in the trigger.
-constexpr std::size_t AfterTrigger = 7;
+// The target before which the force attacks the factory base.
+constexpr std::size_t AfterFactory = 5;
 
 // The middle of the victory screen's button (its place on a screen of 800 by
 // 600, as the statistics window puts it).
@@ -64,9 +63,6 @@ constexpr float OkX = Width / 2.0f + (0.3798828125f + 0.05615234375f - 0.4404296
 // The command post of the middle base, under the general's shields.
 constexpr float ShieldedX = 27000, ShieldedZ = 27000;
 
-// The middle of the factory's trigger.
-constexpr float TriggerX = 20000, TriggerZ = 45000;
-
 const std::string TaskBases = "Разрушить базы", TaskGeneral = "Уничтожить генерала";
 
 bool Given(const Report& report, const std::string& task) {
@@ -74,6 +70,23 @@ bool Given(const Report& report, const std::string& task) {
         if (objective.Name == task)
             return true;
     return false;
+}
+
+// The factory of the base the bases' task marks with one of its markers: the
+// Chinese factory that stands under a marker (none while no marker shows one).
+const Unit* MarkedFactory(const Report& report) {
+    for (const Objective& objective : Objectives(report)) {
+        if (objective.Name != TaskBases)
+            continue;
+        for (const auto& [sx, sy] : Markers(report, objective.Index)) {
+            const auto [x, z] = FromMap(report, float(sx), float(sy));
+            for (const Unit& unit : report.Units)
+                if (unit.Type == "ChineseFactory" && unit.Player == 1 && unit.Health > 0 &&
+                    std::hypot(unit.X - x, unit.Z - z) < 1500)
+                    return &unit;
+        }
+    }
+    return nullptr;
 }
 
 // Where the army waits for the first wave and the riflemen then guard the
@@ -306,13 +319,12 @@ TEST(level14, Won) {
         defended = false;
         const bool general = Given(report, TaskGeneral);
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            // The final phase first: the force into the trigger.
-            if (i == AfterTrigger && !general) {
-                float x = 0, z = 0;
-                if (squad.Middle(report, TriggerX, TriggerZ, x, z) &&
-                    std::hypot(x - TriggerX, z - TriggerZ) < 2000)
-                    return Answer(report) + more;
-                return Answer(report) + more + squad.GoTo(report, TriggerX, TriggerZ);
+            // The final phase first: the force at the factory base, as the
+            // bases' task marks it.
+            if (i == AfterFactory && !general) {
+                if (const Unit* factory = MarkedFactory(report))
+                    return more + Strike(report, squad, *factory, Steps);
+                return Answer(report) + more;
             }
             if (const Unit* target = Standing(report, ids[i], Targets[i])) {
                 if (std::getenv("WALKTHROUGH_TRACE"))
@@ -332,7 +344,7 @@ TEST(level14, Won) {
 
     // The general's task is done once his last positions fall; the bases'
     // stays open (the force went past them). When every position the victory
-    // needs had fallen before the force entered the factory's square (the last
+    // needs had fallen before the force reached the factory base (the last
     // turtle beaten on the way), the final phase and the victory come in one
     // step: the general neither speaks nor gets his task.
     const std::vector<std::string> opening = {"Последний бой. Генерал где-то рядом.",

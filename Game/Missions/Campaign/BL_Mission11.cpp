@@ -17,10 +17,13 @@ constexpr int NeutralSide = 2;
 constexpr float BaseX = 24000.0f, BaseY = 1400.0f, BaseZ = 64000.0f;
 
 // The objective marker in the slot follows the group's first unit while it
-// lives.
+// lives and it or its group is in play: the general's plane flies its patrol
+// in play from a group the story has let go of.
 bool FollowFirstUnit(const BLGroup* group, int objective, int slot) {
     using namespace CampaignSteps;
-    if (!group || group->m_iMode == BLOwnership::Outside || group->m_Units.empty())
+    if (!group || group->m_Units.empty() ||
+        (group->m_iMode == BLOwnership::Outside &&
+         group->m_Units.front()->GetOwnership() == BLOwnership::Outside))
         return false;
     BLUnit* first = group->m_Units.front();
     if (first->IsTargetable()) {
@@ -44,6 +47,8 @@ BLMission11::BLMission11() {
     RegisterVar("b_rusm", &b_rusm);
     RegisterVar("b_ai", &b_ai);
     RegisterVar("b_10sec", &b_10sec);
+    for (std::size_t i = 0; i < std::size(Depots); ++i)
+        RegisterVar("b_depot_" + std::to_string(i + 1), &b_depots[i]);
 }
 
 void BLMission11::Init() {
@@ -119,13 +124,15 @@ void BLMission11::Update() {
 }
 
 bool BLMission11::DepotsTaken() {
-    for (const Depot& depot : Depots) {
-        const BLUnit* bunker = CampaignSteps::Bunker(depot.Name);
-        if (!bunker || bunker->m_iPlayer != CampaignSteps::HumansPlayer() ||
-            bunker->enCombatSide == NeutralSide)
-            return false;
+    bool all = true;
+    for (std::size_t i = 0; i < std::size(Depots); ++i) {
+        const BLUnit* bunker = CampaignSteps::Bunker(Depots[i].Name);
+        if (bunker && bunker->m_iPlayer == CampaignSteps::HumansPlayer() &&
+            bunker->enCombatSide != NeutralSide)
+            b_depots[i] = true;
+        all = all && b_depots[i];
     }
-    return true;
+    return all;
 }
 
 // A carrier with riflemen and a sniper for the main force; made for the

@@ -8,6 +8,8 @@
 // handlers in BL_Mission11Story.cpp.
 #pragma once
 
+#include <iterator>
+
 #include "Missions/BL_Mission.h"
 
 class BLMission11 : public BLMission {
@@ -42,8 +44,12 @@ public:
                                        {"Depot_3", 8000.0f, 600.0f, 36000.0f},
                                        {"Depot_4", 8000.0f, 530.0f, 27000.0f},
                                        {"Depot_5", 8700.0f, 768.0f, 10600.0f}};
-    // Every depot is the Russian side's player's.
-    static bool DepotsTaken();
+    // Each depot the player has taken. The Chinese computer player sends
+    // riflemen to take the depots for itself once it plays: a depot it takes
+    // back stays counted, so the task does not have to be won again.
+    bool b_depots[std::size(Depots)] = {};
+    // Notes the depots the player holds now; true once each has been taken.
+    bool DepotsTaken();
 
 private:
     void Reinforce();

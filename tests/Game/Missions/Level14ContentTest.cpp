@@ -5,6 +5,12 @@
 // campaign ground.
 #include "Game/Missions/LevelContent.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 class Level14Content : public LevelContent::Fixture {
@@ -58,6 +64,47 @@ TEST_F(Level14Content, ReferencesResolveAndTheGeneralsGroupStartsEmpty) {
             EXPECT_EQ(watcher.Node->GetChildInt("Function", 0), 10);
             EXPECT_EQ(watcher.Node->GetChildInt("Active", 1), 0);
         }
+}
+
+// The final phase starts where "Разрушить базы" sends the player: the square
+// of event 1 holds the factory base its third marker shows, the ground 4,000
+// round it every way (a force firing at the factory stands there; the run
+// test measures it by the factory and the army), and the general's two
+// riflemen who wait there; no other unit stands in it.
+TEST_F(Level14Content, TheFactorysSquareTakesAForceAttackingTheMarkedFactoryBase) {
+    ASSERT_NE(MissionRoot, nullptr);
+    TXMLNode* square = nullptr;
+    for (const LevelContent::Record& record : Section("Triggers"))
+        if (record.Name == "T_factory")
+            square = record.Node;
+    ASSERT_NE(square, nullptr);
+    const D3DXVECTOR3 a = square->GetChildVector3("Corner1", 0, 0, 0);
+    const D3DXVECTOR3 b = square->GetChildVector3("Corner2", 0, 0, 0);
+    const auto holds = [&](float x, float z) {
+        return x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && z >= std::min(a.z, b.z) &&
+               z <= std::max(a.z, b.z);
+    };
+    // The factory base's marker.
+    constexpr float MarkX = 30000, MarkZ = 14000, Reach = 4000;
+    for (int step = 0; step < 8; ++step) {
+        const float angle = float(step) * 3.14159265f / 4.0f;
+        const float x = MarkX + Reach * std::cos(angle), z = MarkZ + Reach * std::sin(angle);
+        EXPECT_TRUE(holds(x, z)) << x << "," << z;
+    }
+    std::map<std::string, int> numbers;
+    for (const LevelContent::Record& group : Section("Groups"))
+        numbers[group.Name] = group.Node->GetChildInt("Number", -1);
+    std::vector<std::string> inside;
+    for (const LevelContent::Record& unit : UnitRecords()) {
+        const D3DXVECTOR3 at = unit.Node->GetChildVector3("Position", -1, -1, -1);
+        const int group = unit.Node->GetChildInt("GroupNumber", -1);
+        if (group == numbers["ChBase03"]) {
+            EXPECT_LT(std::hypot(at.x - MarkX, at.z - MarkZ), 100.0f) << unit.Name;
+        }
+        if (holds(at.x, at.z))
+            inside.push_back(unit.Name);
+    }
+    EXPECT_EQ(inside, (std::vector<std::string>{"ChBase03_1", "Vesk_factory_1", "Vesk_factory_2"}));
 }
 
 TEST_F(Level14Content, TimedEventsAreShort) {

@@ -215,11 +215,16 @@ TEST_F(Mission11Test, MarkersFollowThePlaneAndTheTransportReusingTheirSlots) {
     transport->SetPosition(D3DXVECTOR3(5000.0f, 100.0f, 5000.0f));
     mission.Update();
     EXPECT_TRUE(MissionDoubles::Take().empty());
-    // An unbound plane group is not followed.
+    // A plane out of play is not followed; one in play is, whatever its
+    // group's binding (the story lets the group go before the plane's patrol).
     plane->m_bAlive = true;
+    plane->SetOwnership(BLOwnership::Outside, 0);
     MissionDoubles::Groups().at("Plane_vesk")->m_iMode = BLOwnership::Outside;
     mission.Update();
     EXPECT_TRUE(MissionDoubles::Take().empty());
+    plane->SetOwnership(BLOwnership::OtherUncounted, 0);
+    mission.Update();
+    EXPECT_EQ(MissionDoubles::Take(), (List{Unmark(3, 0), Mark(3, "1002 100 2000")}));
 }
 
 TEST_F(Mission11Test, ALevelWithoutTheEscortsObjectsSkipsTheMarkers) {
@@ -397,6 +402,7 @@ TEST_F(Mission11Test, ASaveInTheMiddleRestoresEveryVariable) {
     mission.Update();
     std::unique_ptr<TXMLDoc> doc(TXMLDoc::Create());
     doc->SetRoot(doc->CreateNode("Mission"));
+    mission.b_depots[1] = mission.b_depots[4] = true;
     mission.SaveState(doc->GetRoot("Mission"));
     MissionDoubles::Take();
     BLMission11 loaded;
@@ -416,6 +422,8 @@ TEST_F(Mission11Test, ASaveInTheMiddleRestoresEveryVariable) {
                                         &BLMission11::b_10sec};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(loaded.*flags[i], mission.*flags[i]) << i;
+    for (std::size_t i = 0; i < std::size(mission.b_depots); ++i)
+        EXPECT_EQ(loaded.b_depots[i], i == 1 || i == 4) << i;
     EXPECT_TRUE(loaded.b_task_1_2);
     EXPECT_TRUE(loaded.b_rusm);
     EXPECT_FALSE(loaded.b_10sec);

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
+#include "App/Support/BL_Util.h"
 #include "Missions/Campaign/BL_Mission11.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Types/BL_BunkerUnit.h"
+#include "World/Overlay/BL_MiniMap.h"
 
 namespace {
 
@@ -135,10 +137,23 @@ TEST_F(Level11RunTest, DowningTheGeneralsPlaneInterceptsHim) {
     const BLUIObjective* chase = g_pBLGameUI->GetObjective(mission->m_nObj4);
     ASSERT_NE(chase, nullptr);
     EXPECT_GE(chase->m_vMarkers.size(), 1u);
-    // East of his camp: his plane is watched.
+    // East of his camp: his plane is watched and flies its patrol, which
+    // the task's marker follows.
     Place("Rus_main", 36000.0f, 50000.0f);
     ASSERT_TRUE(RunUntil([] { return WatchActive("DG_plane"); }, 40));
     EXPECT_FALSE(chase->IsDone);
+    const std::vector<BLUnit*> plane = Members("Plane_vesk");
+    ASSERT_EQ(plane.size(), 1u);
+    const D3DXVECTOR3 rest = plane.front()->GetPosition();
+    ASSERT_TRUE(RunUntil(
+        [&] { return BL_Util::DistanceXZ(plane.front()->GetPosition(), rest) > 1500.0f; }, 800));
+    RunUntil([] { return false; }, 2);
+    BLMiniMap* map = g_pBLGameUI->GetMiniMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(chase->m_vMarkers[0], nullptr);
+    const D3DXVECTOR2 at = map->WorldToMap(plane.front()->GetPosition());
+    EXPECT_NEAR(float(chase->m_vMarkers[0]->x), at.x - map->m_fLeft, 3.0f);
+    EXPECT_NEAR(float(chase->m_vMarkers[0]->y), at.y - map->m_fTop, 3.0f);
     BLScript::GroupKill("Plane_vesk");
     ASSERT_TRUE(RunUntil(Over, 60));
     EXPECT_TRUE(g_pBLGameUI->GetObjective(mission->m_nObj4)->IsDone);
@@ -182,6 +197,46 @@ TEST_F(Level11RunTest, TakingEveryDepotCapturesThem) {
         ASSERT_TRUE(RunUntil([rifleman] { return rifleman->m_pBunker == nullptr; }, 20)) << name;
         RunUntil([] { return false; }, 4);
     }
+    ASSERT_TRUE(RunUntil(done, 20));
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// The Chinese computer player, once it plays, sends riflemen to take the
+// depots for itself (its bunker capture takes any bunker not its own). A
+// depot it takes back after the player's riflemen took it stays counted:
+// the task is done when the player has taken each one.
+TEST_F(Level11RunTest, ADepotTheComputerPlayerTakesBackStaysTaken) {
+    ASSERT_TRUE(Start());
+    BLMission11* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    RunUntil([] { return false; }, 4);
+    BLScript::GroupKill("Guard_1");
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj3 >= 0; }, 120));
+    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj3)->IsDone; };
+    BLUnit *rifleman = nullptr, *chinese = nullptr;
+    for (BLUnit* unit : Members("Rus_main"))
+        if (unit->m_iUnitType == 0)
+            rifleman = unit;
+    for (BLUnit* unit : Members("Chi_base"))
+        if (unit->m_iUnitKind == BLUnitKind::Infantry)
+            chinese = unit;
+    ASSERT_NE(rifleman, nullptr);
+    ASSERT_NE(chinese, nullptr);
+    const auto take = [this](BLUnit* unit, const char* name) {
+        auto* depot = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName(name));
+        ASSERT_NE(depot, nullptr) << name;
+        ASSERT_TRUE(depot->TryLoadUnit(unit)) << name;
+        EXPECT_EQ(depot->m_iPlayer, unit->m_iPlayer) << name;
+        depot->UnloadAll(false);
+        ASSERT_TRUE(RunUntil([unit] { return unit->m_pBunker == nullptr; }, 20)) << name;
+        RunUntil([] { return false; }, 4);
+    };
+    for (const char* name : {"Depot_1", "Depot_2", "Depot_3", "Depot_4"})
+        take(rifleman, name);
+    take(chinese, "Depot_1");
+    EXPECT_FALSE(done());
+    take(rifleman, "Depot_5");
     ASSERT_TRUE(RunUntil(done, 20));
     EXPECT_FALSE(Over());
     EXPECT_EQ(Reported(), std::vector<std::string>{});

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "App/Support/BL_Util.h"
+#include "Logic/Core/BL_Trigger.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Missions/Campaign/BL_Mission14.h"
 #include "UI/Frame/BL_GameUI.h"
@@ -94,6 +95,46 @@ TEST_F(Level14RunTest, TheBasesTaskMarksEachBaseUntilItFalls) {
     EXPECT_EQ(task->m_vMarkers[1], nullptr);
     EXPECT_NE(task->m_vMarkers[0], nullptr);
     EXPECT_NE(task->m_vMarkers[2], nullptr);
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
+}
+
+// A force that goes where "Разрушить базы" marks the factory base and fires at
+// the factory from as far as its tanks reach, from whichever side it comes,
+// stands in the factory's square: the general's final phase begins.
+TEST_F(Level14RunTest, AttackingTheMarkedFactoryBaseStartsTheFinalPhase) {
+    ASSERT_TRUE(Start());
+    BLMission14* mission = Mission();
+    ASSERT_NE(mission, nullptr);
+    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj1 >= 0; }, 200));
+    const std::vector<BLUnit*> base = Members("ChBase03");
+    ASSERT_EQ(base.size(), 1u);
+    const BLUnit* factory = base.front();
+    const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj1);
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(task->m_vMarkers.size(), 3u);
+    ASSERT_NE(task->m_vMarkers[2], nullptr);
+    float reach = 0;
+    for (const BLUnit* unit : Members("MainRussian"))
+        reach = std::max(reach, unit->m_fAttackRadiusFar);
+    ASSERT_GT(reach, 0.0f);
+    ASSERT_GE(factory->GetFootprintRadius(), 0);
+    const float cell = g_pBLAI->m_pPathFinder->m_fCellSizeX;
+    const float away = (static_cast<float>(factory->GetFootprintRadius()) + 1.0f) * cell + reach;
+    const BLTrigger* square = g_pBLAI->FindTrigger("T_factory");
+    ASSERT_NE(square, nullptr);
+    const D3DXVECTOR3 at = factory->GetPosition();
+    for (int side = 0; side < 8; ++side) {
+        const float angle = static_cast<float>(side) * 3.14159265f / 4.0f;
+        const D3DXVECTOR3 stand(at.x + away * std::cos(angle), at.y, at.z + away * std::sin(angle));
+        EXPECT_TRUE(square->Contains(stand)) << stand.x << "," << stand.z;
+    }
+    RunUntil([] { return false; }, 8);
+    EXPECT_TRUE(mission->b_1) << "the final phase waits for the force";
+    // From the north-east, the way from the Russian base.
+    Place("MainRussian", at.x + away * 0.7071f, at.z + away * 0.7071f);
+    ASSERT_TRUE(RunUntil([mission] { return !mission->b_1; }, 40));
+    EXPECT_TRUE(mission->b_factory);
+    EXPECT_EQ(mission->m_iBaseCount, 0);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
