@@ -95,7 +95,7 @@ inline std::uint16_t FreeUdpPort() {
 // Mesa's shader cache for the programs the tests start: one folder in the
 // build tree, shared by every game a test run starts. A software renderer
 // compiles each shader to machine code at a game's start (over a second of
-// processor time, most of a short play's start-up); the cache keys each one
+// processor time each start); the cache keys each one
 // by its source and the driver, so what it hands back is what a compile
 // makes, and nothing is written under the user's home.
 inline std::string ShaderCache() {

@@ -140,8 +140,9 @@ public:
         if (picture == Picture::Cheap) {
             changed = CheapSettings();
             // And the software renderer's cheapest texture filter (the nearest
-            // texel, no blend between mipmap levels): some fifth of a frame's
-            // processor time. What a frame draws, and the state report, stay.
+            // texel, no blend between mipmap levels): about a fifth less of the
+            // game's processor time. What a frame draws, and the state report,
+            // stay.
             variables.push_back(CheapFiltering());
         }
         // The test's own settings over those (another window, sound off).
