@@ -36,7 +36,10 @@ cannot_play() {
 
 # The cheapest settings the game accepts: its smallest window (800 x 600),
 # low textures, no shadows, water, post-processing or logos. Sound and music
-# stay on, as a first start has them (dummy and null outputs play them).
+# stay on, as a first start has them (dummy and null outputs play them). The
+# software renderer reads textures at their nearest texel (LP_PERF) and keeps
+# its compiled shaders in the build tree's cache, shared by every game the
+# tests start (tests/Support/VeltaraProcess.h says why).
 settings() {
   sed -e 's/^r_screenwidth = .*/r_screenwidth = 800/' \
       -e 's/^r_screenheight = .*/r_screenheight = 600/' \
@@ -73,10 +76,11 @@ wait 10
 quit
 EOF
   local status=0
-  env -u SDL_VIDEODRIVER XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/data" \
+  env -u SDL_VIDEODRIVER -u MESA_SHADER_CACHE_DISABLE XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/data" \
       XDG_STATE_HOME="$folder/state" XDG_RUNTIME_DIR="$folder/runtime" \
       XDG_CACHE_HOME="$folder/cache" SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
-      MESA_SHADER_CACHE_DISABLE=true VELTARA_SCRIPT="$folder/script.txt" \
+      MESA_SHADER_CACHE_DIR="$(dirname "$program")/../mesa-shader-cache" \
+      LP_PERF=no_linear,no_mip_linear VELTARA_SCRIPT="$folder/script.txt" \
       timeout -k 10 $((300 * scale)) "$program" "$level" > "$folder/stdout.txt" 2> "$folder/stderr.txt" \
       || status=$?
   local log="$folder/state/veltara/main_log.txt" faults=()

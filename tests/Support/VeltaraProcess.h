@@ -73,6 +73,12 @@ inline std::map<std::string, std::string> CheapSettings() {
     return cheap;
 }
 
+// For the cheapest picture on Mesa's llvmpipe: every texture read takes the
+// nearest texel of the nearest mipmap level. Other drivers ignore it.
+inline std::string CheapFiltering() {
+    return "LP_PERF=no_linear,no_mip_linear";
+}
+
 // A UDP port nobody holds at the moment.
 inline std::uint16_t FreeUdpPort() {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
@@ -84,6 +90,16 @@ inline std::uint16_t FreeUdpPort() {
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
     close(s);
     return ntohs(address.sin_port);
+}
+
+// Mesa's shader cache for the programs the tests start: one folder in the
+// build tree, shared by every game a test run starts. A software renderer
+// compiles each shader to machine code at a game's start (over a second of
+// processor time each start); the cache keys each one
+// by its source and the driver, so what it hands back is what a compile
+// makes, and nothing is written under the user's home.
+inline std::string ShaderCache() {
+    return "MESA_SHADER_CACHE_DIR=" + std::string(ORVANE_BINARY_DIR) + "/mesa-shader-cache";
 }
 
 // How a test starts the program, beyond its folder.
@@ -118,7 +134,7 @@ public:
                                         "HOME=" + Folder,
                                         "SDL_AUDIODRIVER=dummy",
                                         "ALSOFT_DRIVERS=null",
-                                        "MESA_SHADER_CACHE_DISABLE=true",
+                                        ShaderCache(),
                                         "PATH=/usr/bin:/bin"};
         if (launch.Wrapper.empty())
             all.push_back("SDL_VIDEODRIVER=offscreen");
