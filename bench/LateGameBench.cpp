@@ -236,20 +236,40 @@ void ReportSteps(benchmark::State& state, const std::vector<StepTime>& steps) {
 }
 
 // Drawn frames at one step each, each waited for: draw calls and processor
-// time a frame (the step's logic not counted in RenderThreadCpu).
+// time a frame (the step's logic not counted in RenderThreadCpu), and the
+// drawing's time by the frame's steps (`cpu_*_ms`, the last wait in "Rest").
 void DrawFrames(benchmark::State& state, Match& match) {
     const Platform::D3D9::DrawCounts start = Platform::D3D9::DrawCount(Zelkor::ZK.Device);
     const double thread = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double process = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     double render = 0.0;
+    // The drawing's processor time by the frame's steps: where it grows.
+    std::map<std::string, double> stepCpu;
+    std::vector<std::string> steps;
+    std::vector<double> marks;
     for (auto _ : state) {
         match.Step();
+        steps.clear();
+        marks.clear();
+        BLGameApplication::s_pPassTrace = &steps;
+        BLGameApplication::s_pPassCpu = &marks;
         const double before = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         match.App.Render();
         glFinish();
-        render += CpuMs(CLOCK_THREAD_CPUTIME_ID) - before;
+        const double after = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        BLGameApplication::s_pPassTrace = nullptr;
+        BLGameApplication::s_pPassCpu = nullptr;
+        render += after - before;
+        double previous = before;
+        for (std::size_t i = 0; i < steps.size() && i < marks.size(); ++i) {
+            stepCpu[steps[i]] += marks[i] - previous;
+            previous = marks[i];
+        }
+        stepCpu["Rest"] += after - previous;
     }
     const double frames = double(std::max<std::int64_t>(1, state.iterations()));
+    for (const auto& [step, ms] : stepCpu)
+        state.counters["cpu_" + step + "_ms"] = ms / frames;
     const Platform::D3D9::DrawCounts end = Platform::D3D9::DrawCount(Zelkor::ZK.Device);
     state.counters["draw_calls"] = double(end.draws - start.draws) / frames;
     state.counters["indexed_calls"] = double(end.indexed - start.indexed) / frames;
