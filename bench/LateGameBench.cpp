@@ -30,7 +30,10 @@
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
+#include "Logic/Map/BL_PathFinder.h"
 #include "Models/Particles/ZK_Particle.h"
+#include "Services/GUI/ZK_GUIElement.h"
+#include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_Unit.h"
@@ -66,6 +69,8 @@ const char* const PartNames[PartCount] = {"orders",  "tick",  "units",  "pool",
 struct StepTime {
     double Total = 0.0;
     std::array<double, PartCount> Parts{};
+    std::uint64_t Searches = 0; // path searches run
+    std::uint64_t Expanded = 0; // nodes the last of them expanded
 };
 
 struct Probe : BLGameApplication::LogicProbe {
@@ -125,8 +130,15 @@ struct Match : Level60Scene {
         probe.Out = &time;
         const double start = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         probe.Last = start;
+        const std::uint64_t searches =
+            BLPathFinder::Instance ? BLPathFinder::Instance->m_iSearchesRun : 0;
         App.StepLogic(BLGameApplication::LogicStep::Frame, &probe);
         time.Total = CpuMs(CLOCK_THREAD_CPUTIME_ID) - start;
+        if (BLPathFinder::Instance) {
+            time.Searches = BLPathFinder::Instance->m_iSearchesRun - searches;
+            if (time.Searches)
+                time.Expanded = std::uint64_t(BLPathFinder::Instance->m_iLastExpanded);
+        }
         App.UpdateFrameSelection();
         GameSteps += 1;
         return time;
@@ -137,9 +149,14 @@ struct Match : Level60Scene {
     // from `keepFrom` on are kept.
     void PlayTo(int step, int keepFrom, std::vector<StepTime>& kept) {
         g_pBLTimer->m_iStepsPerFrame = FastStepsAFrame;
+        const BLPathFinder* paths = BLPathFinder::Instance;
+        Searches = {};
         while (GameSteps < step) {
             for (int i = 0; i < FastStepsAFrame && GameSteps < step; ++i) {
                 const bool keep = GameSteps >= keepFrom;
+                if (GameSteps == std::max(keepFrom, 0) && paths)
+                    Searches = {paths->m_iSearchesRun, paths->m_iAnswersReused,
+                                paths->m_iLongSearches, paths->m_iUnreachableKnown};
                 const StepTime time = Step();
                 if (keep)
                     kept.push_back(time);
@@ -155,9 +172,16 @@ struct Match : Level60Scene {
         }
         glFinish();
         g_pBLTimer->m_iStepsPerFrame = 1;
+        if (paths)
+            Searches = {paths->m_iSearchesRun - Searches[0], paths->m_iAnswersReused - Searches[1],
+                        paths->m_iLongSearches - Searches[2],
+                        paths->m_iUnreachableKnown - Searches[3]};
     }
 
     int GameSteps = 0;
+    // The path finder's searches over the last kept steps: run, answered
+    // from a kept answer, long, and known to lead nowhere without a search.
+    std::array<std::uint64_t, 4> Searches{};
 };
 
 Match& TheMatch() {
@@ -209,10 +233,36 @@ void CountFrame(benchmark::State& state, Match& match) {
     }
     for (const auto& [step, count] : calls)
         state.counters["calls_" + step] = count;
+    // The marks over the units (bars, type icons, buffs) as this frame left
+    // them, painted again: joined by picture and colour as the frame draws
+    // them, and one call each time the picture changes along the window.
+    BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
+    if (Zelkor::ZKGUIWindow* marks = hud ? hud->m_pHealthBarsWindow : nullptr) {
+        int shown = 0;
+        for (const Zelkor::ZKGUIElement* element : marks->Elements)
+            shown += element->Visible != 0;
+        state.counters["marks_images"] = shown;
+        Zelkor::ZK.Device->BeginScene();
+        for (const bool join : {true, false}) {
+            marks->JoinApartImages = join;
+            const std::uint64_t first = Platform::D3D9::DrawCount(Zelkor::ZK.Device).draws;
+            marks->Paint(0.0f);
+            state.counters[join ? "marks_calls" : "marks_calls_in_order"] =
+                double(Platform::D3D9::DrawCount(Zelkor::ZK.Device).draws - first);
+        }
+        marks->JoinApartImages = true;
+        Zelkor::ZK.Device->EndScene();
+        glFinish();
+    }
     state.counters["n_drawn_dead"] = static_cast<double>(app.m_DrawnDeadUnits.size());
 }
 
-void ReportSteps(benchmark::State& state, const std::vector<StepTime>& steps) {
+void ReportSteps(benchmark::State& state, const std::vector<StepTime>& steps,
+                 const std::array<std::uint64_t, 4>& searches) {
+    state.counters["paths_searched"] = double(searches[0]);
+    state.counters["paths_reused"] = double(searches[1]);
+    state.counters["paths_long"] = double(searches[2]);
+    state.counters["paths_unreachable"] = double(searches[3]);
     std::vector<double> totals;
     for (const StepTime& step : steps)
         totals.push_back(step.Total);
@@ -223,33 +273,58 @@ void ReportSteps(benchmark::State& state, const std::vector<StepTime>& steps) {
     const double p99 = Percentile(totals, 0.99);
     std::array<double, PartCount> worst{};
     int count = 0;
+    double searched = 0.0, expanded = 0.0;
     for (const StepTime& step : steps) {
         if (step.Total < p99)
             continue;
         ++count;
         for (int i = 0; i < PartCount; ++i)
             worst[i] += step.Parts[i];
+        searched += double(step.Searches);
+        expanded += double(step.Expanded);
     }
+    state.counters["worst_searches"] = count ? searched / count : 0.0;
+    state.counters["worst_last_expanded"] = count ? expanded / count : 0.0;
     for (int i = 0; i < PartCount; ++i)
         state.counters[std::string("worst_") + PartNames[i] + "_ms"] =
             count ? worst[i] / count : 0.0;
 }
 
 // Drawn frames at one step each, each waited for: draw calls and processor
-// time a frame (the step's logic not counted in RenderThreadCpu).
+// time a frame (the step's logic not counted in RenderThreadCpu), and the
+// drawing's time by the frame's steps (`cpu_*_ms`, the last wait in "Rest").
 void DrawFrames(benchmark::State& state, Match& match) {
     const Platform::D3D9::DrawCounts start = Platform::D3D9::DrawCount(Zelkor::ZK.Device);
     const double thread = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double process = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     double render = 0.0;
+    // The drawing's processor time by the frame's steps: where it grows.
+    std::map<std::string, double> stepCpu;
+    std::vector<std::string> steps;
+    std::vector<double> marks;
     for (auto _ : state) {
         match.Step();
+        steps.clear();
+        marks.clear();
+        BLGameApplication::s_pPassTrace = &steps;
+        BLGameApplication::s_pPassCpu = &marks;
         const double before = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         match.App.Render();
         glFinish();
-        render += CpuMs(CLOCK_THREAD_CPUTIME_ID) - before;
+        const double after = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        BLGameApplication::s_pPassTrace = nullptr;
+        BLGameApplication::s_pPassCpu = nullptr;
+        render += after - before;
+        double previous = before;
+        for (std::size_t i = 0; i < steps.size() && i < marks.size(); ++i) {
+            stepCpu[steps[i]] += marks[i] - previous;
+            previous = marks[i];
+        }
+        stepCpu["Rest"] += after - previous;
     }
     const double frames = double(std::max<std::int64_t>(1, state.iterations()));
+    for (const auto& [step, ms] : stepCpu)
+        state.counters["cpu_" + step + "_ms"] = ms / frames;
     const Platform::D3D9::DrawCounts end = Platform::D3D9::DrawCount(Zelkor::ZK.Device);
     state.counters["draw_calls"] = double(end.draws - start.draws) / frames;
     state.counters["indexed_calls"] = double(end.indexed - start.indexed) / frames;
@@ -273,7 +348,7 @@ void BM_LateGameOpening(benchmark::State& state) {
     DrawFrames(state, match);
     std::vector<StepTime> steps;
     match.PlayTo(match.GameSteps + WindowSteps, 0, steps);
-    ReportSteps(state, steps);
+    ReportSteps(state, steps, match.Searches);
 }
 
 void BM_LateGameMinute20(benchmark::State& state) {
@@ -285,7 +360,7 @@ void BM_LateGameMinute20(benchmark::State& state) {
     match.PlayTo(late, late - WindowSteps, steps);
     CountFrame(state, match);
     DrawFrames(state, match);
-    ReportSteps(state, steps);
+    ReportSteps(state, steps, match.Searches);
 }
 
 BENCHMARK(BM_LateGameOpening)->Unit(benchmark::kMillisecond)->Iterations(60);

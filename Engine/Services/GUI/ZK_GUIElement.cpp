@@ -4,6 +4,7 @@
 #include "Services/GUI/ZK_GUIElement.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -156,15 +157,26 @@ void ZKGUIElement::ComputeRectangle(long wx, long wy) {
 
 namespace {
 
-// The quads waiting to be drawn and the state they are drawn with: the
-// textures bound and the material's style (what RenderElement sets).
-struct QuadBatch {
-    int Depth = 0;
+// One call's worth of quads waiting to be drawn and the state they are drawn
+// with: the textures bound and the material's style (what RenderElement sets).
+struct PendingCall {
     std::vector<float> Vertices; // 6 floats a vertex
     UINT Quads = 0;
     IDirect3DBaseTexture9* Textures[ZKEngine::NumStages] = {};
+    ZKTexture* StageTextures[ZKEngine::NumStages] = {}; // what binds them
     ZKRenderStyle Style;
     bool HasStyle = false; // a quad without a material sets no state
+    // The screen boxes its quads cover, and their union.
+    std::vector<std::array<float, 4>> Boxes; // left, top, right, bottom
+    std::array<float, 4> Bounds{};
+};
+
+// The calls waiting, in drawing order. Without reordering at most one waits.
+struct QuadBatch {
+    int Depth = 0;
+    int ApartDepth = 0; // reordering asked for by the outermost bracket
+    std::vector<PendingCall> Calls;
+    std::size_t Used = 0; // Calls beyond it keep their memory for the next ones
 };
 
 QuadBatch& Batch() {
@@ -184,39 +196,30 @@ void PushVertex(std::vector<float>& out, const float* point, const float* coord)
     out.insert(out.end(), {point[0], point[1], point[2], 1.0f, coord[0], coord[1]});
 }
 
-} // namespace
-
-void ZKGUIElement::BeginQuadBatch() {
-    ++Batch().Depth;
+// Boxes that touch count as overlapping: a pixel on a shared edge may be
+// drawn by either.
+bool Overlap(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
 }
 
-void ZKGUIElement::EndQuadBatch() {
-    FlushQuads();
-    QuadBatch& batch = Batch();
-    if (batch.Depth > 0)
-        --batch.Depth;
+bool Overlaps(const PendingCall& call, const std::array<float, 4>& box) {
+    if (!Overlap(call.Bounds, box))
+        return false;
+    return std::any_of(call.Boxes.begin(), call.Boxes.end(),
+                       [&](const std::array<float, 4>& quad) { return Overlap(quad, box); });
 }
 
-void ZKGUIElement::FlushQuads() {
-    QuadBatch& batch = Batch();
-    if (batch.Quads == 0)
-        return;
-    const std::size_t floats = batch.Vertices.size();
-    batch.Quads = 0;
-    IDirect3DDevice9* device = ZK.Device;
-    if (!device) {
-        batch.Vertices.clear();
-        return;
-    }
+void DrawCall(IDirect3DDevice9* device, PendingCall& call, bool first) {
+    const std::size_t floats = call.Vertices.size();
     // One quad goes through the shared quad buffer, several through their own.
-    IDirect3DVertexBuffer9*& buffer = floats > 4 * 6 ? BatchBuffer : VertexBuffer;
-    const UINT vertices = floats > 4 * 6 ? BatchVertices : 4;
+    IDirect3DVertexBuffer9*& buffer =
+        floats > 4 * 6 ? ZKGUIElement::BatchBuffer : ZKGUIElement::VertexBuffer;
+    const UINT vertices = floats > 4 * 6 ? ZKGUIElement::BatchVertices : 4;
     if (!buffer) {
-        if (FAILED(device->CreateVertexBuffer(vertices * QuadStride,
-                                              D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, QuadFVF,
-                                              D3DPOOL_DEFAULT, &buffer, nullptr))) {
+        if (FAILED(device->CreateVertexBuffer(
+                vertices * ZKGUIElement::QuadStride, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                ZKGUIElement::QuadFVF, D3DPOOL_DEFAULT, &buffer, nullptr))) {
             buffer = nullptr;
-            batch.Vertices.clear();
             return;
         }
         // A default-pool buffer: released on a lost device (the pointer goes
@@ -227,23 +230,57 @@ void ZKGUIElement::FlushQuads() {
             ZK.AddCustomD3DResource(slot);
     }
     void* bytes = nullptr;
-    if (FAILED(buffer->Lock(0, 0, &bytes, D3DLOCK_DISCARD)) || !bytes) {
-        batch.Vertices.clear();
+    if (FAILED(buffer->Lock(0, 0, &bytes, D3DLOCK_DISCARD)) || !bytes)
         return;
-    }
-    std::memcpy(bytes, batch.Vertices.data(), floats * sizeof(float));
+    std::memcpy(bytes, call.Vertices.data(), floats * sizeof(float));
     buffer->Unlock();
-    batch.Vertices.clear();
+    // The first call's textures are those its last quad bound; a call drawn
+    // after another binds its own again.
+    if (!first)
+        for (int stage = 0; stage < ZKEngine::NumStages; ++stage)
+            ZK.SelectTexture(stage, call.StageTextures[stage]);
     // A caller may have set samplers since the quads were queued: the
     // style's own go back first (the engine's caches send only changes).
-    if (batch.HasStyle)
-        batch.Style.SetActive();
+    if (call.HasStyle)
+        call.Style.SetActive();
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
-    ZK.SetStreamSource(0, buffer, static_cast<int>(QuadStride));
-    device->SetFVF(QuadFVF);
+    ZK.SetStreamSource(0, buffer, static_cast<int>(ZKGUIElement::QuadStride));
+    device->SetFVF(ZKGUIElement::QuadFVF);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, static_cast<UINT>(floats / 6 - 2));
     ++ZK.NumDrawCalls;
+}
+
+} // namespace
+
+void ZKGUIElement::BeginQuadBatch(bool reorder) {
+    QuadBatch& batch = Batch();
+    if (batch.Depth++ == 0 && reorder)
+        batch.ApartDepth = 1;
+}
+
+void ZKGUIElement::EndQuadBatch() {
+    FlushQuads();
+    QuadBatch& batch = Batch();
+    if (batch.Depth > 0 && --batch.Depth == 0)
+        batch.ApartDepth = 0;
+}
+
+void ZKGUIElement::FlushQuads() {
+    QuadBatch& batch = Batch();
+    const std::size_t used = batch.Used;
+    batch.Used = 0;
+    if (used == 0)
+        return;
+    IDirect3DDevice9* device = ZK.Device;
+    // The last call queued is the one whose state RenderElement left bound.
+    for (std::size_t i = 0; device && i < used; ++i)
+        DrawCall(device, batch.Calls[i], used == 1);
+    for (std::size_t i = 0; i < used; ++i) {
+        batch.Calls[i].Vertices.clear();
+        batch.Calls[i].Boxes.clear();
+        batch.Calls[i].Quads = 0;
+    }
 }
 
 void ZKGUIElement::RenderElement(const float* p0, const float* p1, const float* p2, const float* p3,
@@ -252,17 +289,42 @@ void ZKGUIElement::RenderElement(const float* p0, const float* p1, const float* 
     if (!ZK.Device)
         return;
     QuadBatch& batch = Batch();
-    // Another state, or a full buffer: what waits goes first, with its own.
     IDirect3DBaseTexture9* textures[ZKEngine::NumStages] = {};
     for (int stage = 0; material && stage < ZKEngine::NumStages; ++stage)
         textures[stage] = material->StageTextures[stage]
                               ? material->StageTextures[stage]->BaseTexture()
                               : nullptr;
-    const bool same = material &&
-                      std::equal(textures, textures + ZKEngine::NumStages, batch.Textures) &&
-                      SameStyle(material->RenderStyle, batch.Style);
-    if (batch.Quads > 0 && (!same || batch.Quads >= BatchQuads))
-        FlushQuads();
+    auto joins = [&](const PendingCall& call) {
+        return material && call.Quads < BatchQuads &&
+               std::equal(textures, textures + ZKEngine::NumStages, call.Textures) &&
+               SameStyle(material->RenderStyle, call.Style);
+    };
+    std::array<float, 4> box{};
+    box[0] = std::min({p0[0], p1[0], p2[0], p3[0]});
+    box[1] = std::min({p0[1], p1[1], p2[1], p3[1]});
+    box[2] = std::max({p0[0], p1[0], p2[0], p3[0]});
+    box[3] = std::max({p0[1], p1[1], p2[1], p3[1]});
+    // The call the quad joins. Reordering, it may join an earlier call of its
+    // state when no quad queued after that call overlaps it: moved before
+    // them, it covers none of their pixels and they none of its, so the
+    // picture is the same. Otherwise only the last call, and any other state
+    // draws what waits first.
+    PendingCall* target = nullptr;
+    if (batch.ApartDepth > 0 && material) {
+        for (std::size_t i = batch.Used; i-- > 0;) {
+            if (joins(batch.Calls[i])) {
+                target = &batch.Calls[i];
+                break;
+            }
+            if (Overlaps(batch.Calls[i], box))
+                break;
+        }
+    } else if (batch.Used > 0) {
+        if (joins(batch.Calls[batch.Used - 1]))
+            target = &batch.Calls[batch.Used - 1];
+        else
+            FlushQuads();
+    }
     if (material) {
         ZK.SelectTextureStages(material);
         material->RenderStyle.SetActive();
@@ -271,26 +333,35 @@ void ZKGUIElement::RenderElement(const float* p0, const float* p1, const float* 
     // The next element drawn through a render method selects its states again.
     ZK.LastMaterial = nullptr;
     ZK.LastRenderMethod = -1;
-    if (batch.Quads == 0) {
-        std::copy(textures, textures + ZKEngine::NumStages, batch.Textures);
-        batch.HasStyle = material != nullptr;
+    if (!target) {
+        if (batch.Calls.size() <= batch.Used)
+            batch.Calls.emplace_back();
+        target = &batch.Calls[batch.Used++];
+        std::copy(textures, textures + ZKEngine::NumStages, target->Textures);
+        for (int stage = 0; stage < ZKEngine::NumStages; ++stage)
+            target->StageTextures[stage] = material ? material->StageTextures[stage] : nullptr;
+        target->HasStyle = material != nullptr;
         if (material)
-            batch.Style = material->RenderStyle;
+            target->Style = material->RenderStyle;
+        target->Bounds = box;
     } else {
         // Two repeated corners join this strip to the last one; each quad
         // starts at an even vertex, so its triangles keep their winding.
         float last[6];
-        std::copy(batch.Vertices.end() - 6, batch.Vertices.end(), last);
-        batch.Vertices.insert(batch.Vertices.end(), last, last + 6);
-        PushVertex(batch.Vertices, p1, t1);
+        std::copy(target->Vertices.end() - 6, target->Vertices.end(), last);
+        target->Vertices.insert(target->Vertices.end(), last, last + 6);
+        PushVertex(target->Vertices, p1, t1);
+        target->Bounds = {std::min(target->Bounds[0], box[0]), std::min(target->Bounds[1], box[1]),
+                          std::max(target->Bounds[2], box[2]), std::max(target->Bounds[3], box[3])};
     }
     // The strip order: p1, p2, p0, p3 (a quad without a material is drawn
     // alone, with whatever is bound).
-    PushVertex(batch.Vertices, p1, t1);
-    PushVertex(batch.Vertices, p2, t2);
-    PushVertex(batch.Vertices, p0, t0);
-    PushVertex(batch.Vertices, p3, t3);
-    ++batch.Quads;
+    PushVertex(target->Vertices, p1, t1);
+    PushVertex(target->Vertices, p2, t2);
+    PushVertex(target->Vertices, p0, t0);
+    PushVertex(target->Vertices, p3, t3);
+    target->Boxes.push_back(box);
+    ++target->Quads;
     if (batch.Depth == 0 || !material)
         FlushQuads();
 }

@@ -71,7 +71,9 @@ public:
     // same material state wait and go in one call: BeginQuadBatch and
     // EndQuadBatch bracket the painting (they nest), FlushQuads draws what
     // waits before anything else may draw or change the device's state.
-    static void BeginQuadBatch();
+    // With reorder (taken from the outermost bracket), a quad may also join
+    // an earlier call of its state when no quad queued since overlaps it.
+    static void BeginQuadBatch(bool reorder = false);
     static void EndQuadBatch();
     static void FlushQuads();
 

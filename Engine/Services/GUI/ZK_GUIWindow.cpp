@@ -149,7 +149,7 @@ void ZKGUIWindow::Paint(float ticks) {
     const std::uint32_t removals = Removals;
     // Consecutive images of one state go in one call; any other control may
     // draw or change state, so what waits is drawn before it paints.
-    ZKGUIElement::BeginQuadBatch();
+    ZKGUIElement::BeginQuadBatch(JoinApartImages);
     for (ZKGUIElement* element : elements) {
         // Looking every element up would cost the square of their number.
         if (Removals != removals &&

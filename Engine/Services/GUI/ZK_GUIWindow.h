@@ -62,6 +62,10 @@ public:
     ZKGUIText* TitleText = nullptr;
     std::list<ZKGUIElement*> Elements; // back (first) to front (last)
     std::int32_t RefCount = 0;
+    // Its images may be drawn out of order where they do not overlap, so
+    // that all of one state go in one call: for many small images of a few
+    // kinds scattered over the screen, such as the marks over units.
+    bool JoinApartImages = false;
     // Removed from the desktop by a script that still held it: the script's
     // last release deletes it.
     std::uint8_t PendingDelete = 0;

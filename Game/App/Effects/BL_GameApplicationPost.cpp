@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
@@ -65,12 +66,18 @@ void WaitForDevice() {
 std::vector<std::string>* BLGameApplication::s_pPassTrace = nullptr;
 std::vector<double>* BLGameApplication::s_pPassTimes = nullptr;
 std::vector<std::uint64_t>* BLGameApplication::s_pPassDraws = nullptr;
+std::vector<double>* BLGameApplication::s_pPassCpu = nullptr;
 
 void BLGameApplication::NotePass(const std::string& step) {
     if (s_pPassTrace)
         s_pPassTrace->push_back(step);
     if (s_pPassDraws)
         s_pPassDraws->push_back(Platform::D3D9::DrawCount(ZK.Device).draws);
+    if (s_pPassCpu) {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        s_pPassCpu->push_back(double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
+    }
     if (s_pPassTimes) {
         WaitForDevice();
         s_pPassTimes->push_back(

@@ -473,6 +473,9 @@ public:
     static std::vector<std::string>* s_pPassTrace;
     static std::vector<double>* s_pPassTimes;
     static std::vector<std::uint64_t>* s_pPassDraws;
+    // With the trace: the calling thread's processor time at each step (ms),
+    // not waiting for the device.
+    static std::vector<double>* s_pPassCpu;
     static void NotePass(const std::string& step);
     // The motion blur's strength for a frame time in seconds (0: none).
     static float MotionBlurStrength(float frameSeconds);

@@ -140,11 +140,29 @@ Zelkor::ZKRenderElement* UnitModelElement(const BLUnit* unit) {
     return unit && unit->m_pModel ? unit->m_pModel->m_pEntity : nullptr;
 }
 
-void ApplyHighlight(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
+// A value the unit's model draws with goes to the units' shared effect (by
+// its handle there) and, by name, to each effect of the model's own
+// materials: a model need not use the shared one (those of level60 draw with
+// the world's). A handle is one effect's own and means nothing to another.
+void SetModelEffectValue(BLGameApplication& app, const BLUnit* unit, const char* unitHandle,
+                         const char* name, const void* data, UINT bytes) {
+    SetUnitEffectValue(app, unitHandle, data, bytes);
+    if (!unit->m_pModel || !unit->m_pModel->m_pEntity || !unit->m_pModel->m_pEntity->Object)
+        return;
+    const Zelkor::ZKMaterialEffect* last = app.m_pUnitEffect;
+    for (Zelkor::ZKMaterial* material : unit->m_pModel->m_pEntity->Object->m_Materials)
+        if (material && material->Effect && material->Effect != last) {
+            last = material->Effect;
+            if (ID3DXEffect* effect = material->Effect->D3DEffect)
+                if (D3DXHANDLE handle = effect->GetParameterByName(nullptr, name))
+                    effect->SetValue(handle, data, bytes);
+        }
+}
+
+// Sets the unit's highlight colour and answers its blink.
+float ApplyHighlight(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
     const BLGameApplication::Highlight highlight = BLGameApplication::HighlightFor(
         BLGameApplication::HighlightInputOf(*unit), blinkSlow, blinkFast);
-    if (highlight.Blink >= 0.0f)
-        SetUnitEffectValue(app, app.m_EffectParams.SelectionBlink, &highlight.Blink, sizeof(float));
     if (highlight.SetColor)
         SetUnitEffectValue(app, app.m_EffectParams.SelectionBlinkColor, &highlight.Color,
                            sizeof(D3DXVECTOR4));
@@ -152,12 +170,32 @@ void ApplyHighlight(BLGameApplication& app, BLUnit* unit, float blinkSlow, float
     // A selected unit keeps its selection colour but loses the mark too, or it
     // would outlive the hover and keep its health bar shown on the next one.
     unit->m_bHighlight = false;
+    return highlight.Blink;
+}
+
+// Draws the unit with its blink. The blink is one value of an effect, which
+// gathered copies of a model share: a blinking unit is drawn on its own, the
+// value set for it and cleared after, so that no other unit takes it.
+template <typename Draw>
+void DrawBlinking(BLGameApplication& app, BLUnit* unit, float blink, Draw draw) {
+    if (!(blink > 0.0f)) {
+        draw();
+        return;
+    }
+    const char* handle = app.m_EffectParams.SelectionBlink;
+    const bool gathering = BLChrEntity::s_bGatherInstances;
+    BLChrEntity::s_bGatherInstances = false;
+    SetModelEffectValue(app, unit, handle, "g_fSelectionBlink", &blink, sizeof blink);
+    draw();
+    const float none = 0.0f;
+    SetModelEffectValue(app, unit, handle, "g_fSelectionBlink", &none, sizeof none);
+    BLChrEntity::s_bGatherInstances = gathering;
 }
 
 void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
     BLGameApplication::s_pCurrentUnit = unit;
-    ApplyHighlight(app, unit, blinkSlow, blinkFast);
-    unit->Render(0, app.m_fFrameTime);
+    const float blink = ApplyHighlight(app, unit, blinkSlow, blinkFast);
+    DrawBlinking(app, unit, blink, [&] { unit->Render(0, app.m_fFrameTime); });
     if (unit->m_bAlive)
         unit->DrawDebug();
 }
@@ -165,14 +203,14 @@ void DrawUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blink
 // A see-through unit: tinted by its visibility, on its normal textures.
 void DrawFadingUnit(BLGameApplication& app, BLUnit* unit, float blinkSlow, float blinkFast) {
     BLGameApplication::s_pCurrentUnit = unit;
-    ApplyHighlight(app, unit, blinkSlow, blinkFast);
+    const float blink = ApplyHighlight(app, unit, blinkSlow, blinkFast);
     BLChrEntity* model = unit->m_pModel;
     BLCharacter* character = model ? model->m_pCharacter : nullptr;
     if (!character)
         return;
     character->SetMaterialsColor(256.0f, 256.0f, 256.0f, unit->m_fAlpha * 256.0f);
     character->ShowDamagedTextures(false);
-    model->Render(0);
+    DrawBlinking(app, unit, blink, [&] { model->Render(0); });
     character->SetMaterialsColor(256.0f, 256.0f, 256.0f, 256.0f);
 }
 
@@ -411,8 +449,9 @@ void BLGameApplication::RenderWorld(bool timing) {
     // terrain's height plane.
     const float zero = 0.0f;
     const D3DXVECTOR4 noPointer(0.0f, 0.0f, 0.0f, 0.0f);
-    SetWorldEffectValue(*this, m_EffectParams.SelectionBlink, &zero, sizeof zero);
-    SetWorldEffectValue(*this, m_EffectParams.Pointer, &noPointer, sizeof noPointer);
+    // By name: the handles above are the units' effect's.
+    SetWorldEffectValue(*this, "g_fSelectionBlink", &zero, sizeof zero);
+    SetWorldEffectValue(*this, "g_vPointer", &noPointer, sizeof noPointer);
     if (m_LateEntities.capacity() == 0)
         m_LateEntities.reserve(256);
     m_LateEntities.clear();
@@ -477,6 +516,7 @@ void BLGameApplication::RenderWorld(bool timing) {
         const D3DXVECTOR3 camera = CameraPosition();
         const int side = IsLocalSideZero() ? 0 : 1;
         GatheredModels hidden;
+        std::vector<const BLUnit*> coloured;
         for (auto it = GetSideUnitsBegin(side); it != GetSideUnitsEnd(side); ++it) {
             BLUnit* unit = *it;
             const D3DXVECTOR3 position = unit->GetPosition();
@@ -492,13 +532,20 @@ void BLGameApplication::RenderWorld(bool timing) {
             in.Visibility = unit->m_fAlpha;
             if (!DrawnBehindObjects(in))
                 continue;
+            // The silhouette's colour, on the effects the model draws with
+            // (gathered, they draw when the pass ends: it is cleared after).
             const D3DXVECTOR4 pointer(0.0f, 1.0f, 0.0f, 0.7f);
-            SetUnitEffectValue(*this, m_EffectParams.Pointer, &pointer, sizeof pointer);
+            SetModelEffectValue(*this, unit, m_EffectParams.Pointer, "g_vPointer", &pointer,
+                                sizeof pointer);
+            coloured.push_back(unit);
             BLGameApplication::s_pCurrentUnit = unit;
             unit->Render(3, m_fFrameTime);
             ++m_iHiddenUnitsDrawn;
         }
         hidden.Draw();
+        for (const BLUnit* unit : coloured)
+            SetModelEffectValue(*this, unit, m_EffectParams.Pointer, "g_vPointer", &noPointer,
+                                sizeof noPointer);
         ZK.SetTechniqueOverrideName(nullptr);
         Trace("HiddenUnits");
     }
@@ -519,7 +566,7 @@ void BLGameApplication::RenderWorld(bool timing) {
 
     if (!m_FadingUnits.empty()) {
         const D3DXVECTOR4 pointer(0.5f, 0.5f, 0.5f, 1.0f);
-        SetWorldEffectValue(*this, m_EffectParams.Pointer, &pointer, sizeof pointer);
+        SetWorldEffectValue(*this, "g_vPointer", &pointer, sizeof pointer);
         for (BLUnit* unit : m_FadingUnits)
             DrawFadingUnit(*this, unit, blinkSlow, blinkFast);
         BLGameApplication::s_pCurrentUnit = nullptr;

@@ -539,6 +539,9 @@ bool BLHUDInterface::Initialize() {
         Zelkor::ZKGUIWindow* current = ZK.GUI.CurrentWindow;
         m_pHealthBarsWindow = new Zelkor::ZKGUIWindow();
         m_pHealthBarsWindow->Initialize("HUDHealthBarsWindow");
+        // Bars, icons and buffs of every unit on screen: a call for each of
+        // their pictures and colours, however many units show them.
+        m_pHealthBarsWindow->JoinApartImages = true;
         m_pHealthBarsWindow->Show();
         ZK.GUI.CurrentWindow = current;
     }

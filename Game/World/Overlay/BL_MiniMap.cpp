@@ -411,26 +411,18 @@ void BLMiniMap::DrawScreenQuad(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     DrawQuad(quad);
 }
 
-void BLMiniMap::DrawMarker(const Marker& marker, D3DCOLOR color, float angle) {
+void BLMiniMap::AddMarkerQuad(std::vector<QuadVertex>& out, const Marker& marker, D3DCOLOR color,
+                              float angle) const {
     const float cx = m_fLeft + float(marker.x), cy = m_fTop + float(marker.y);
     const float s = marker.size, c = std::cos(angle), n = std::sin(angle);
     const float su = 1.0f / (m_fRight - m_fLeft + 1.0f), sv = 1.0f / (m_fBottom - m_fTop + 1.0f);
     const float corners[4][4] = {{-s, s, 0, 1}, {-s, -s, 0, 0}, {s, s, 1, 1}, {s, -s, 1, 0}};
-    QuadVertex quad[4];
     for (int i = 0; i < 4; ++i) {
         const float x = cx + corners[i][0] * c - corners[i][1] * n;
         const float y = cy + corners[i][0] * n + corners[i][1] * c;
-        quad[i] = {x,
-                   y,
-                   0.1f,
-                   1.0f,
-                   color,
-                   corners[i][2],
-                   corners[i][3],
-                   (x - m_fLeft) * su,
-                   (y - m_fTop) * sv};
+        out.push_back({x, y, 0.1f, 1.0f, color, corners[i][2], corners[i][3], (x - m_fLeft) * su,
+                       (y - m_fTop) * sv});
     }
-    DrawQuad(quad);
 }
 
 void BLMiniMap::DrawMap() {
@@ -526,21 +518,26 @@ void BLMiniMap::Render() {
     }
     m_iSpriteCount = 0;
 
-    // Event markers: grow, restart per pulse, fade as they grow.
+    // Event markers: grow, restart per pulse, fade as they grow. All of one
+    // picture, they go in one call, in their order (a battle makes dozens).
     UseMarkerMaterial(m_pEventMaterial, m_pUnitMarkerTexture);
     AdvanceEventMarkers();
+    run.clear();
     for (const Marker& marker : m_EventMarkers) {
         const int alpha =
             marker.maxSize > 0 ? int((1.0f - marker.size / marker.maxSize) * 255.0f) : 0;
-        DrawMarker(marker, WithAlpha(marker.color, alpha), 0.0f);
+        AddMarkerQuad(run, marker, WithAlpha(marker.color, alpha), 0.0f);
     }
+    DrawQuads(run);
 
     // Objective markers: one shared turning angle, a pulsing alpha.
     UseMarkerMaterial(m_pEventMaterial, m_pObjectiveTexture);
     m_fObjectiveAngle = std::fmod(m_fObjectiveAngle + FrameSeconds() * float(M_PI), 32000.0f);
     const int alpha = int((std::sin(GameTime() * 5.0f) * 0.4f + 0.6f) * 255.0f);
+    run.clear();
     for (const Marker* marker : m_ObjectiveMarkers)
-        DrawMarker(*marker, WithAlpha(marker->color, alpha), m_fObjectiveAngle);
+        AddMarkerQuad(run, *marker, WithAlpha(marker->color, alpha), m_fObjectiveAngle);
+    DrawQuads(run);
 
     ZK.SelectTexture(0, nullptr);
     ZK.SelectTexture(1, nullptr);

@@ -137,5 +137,7 @@ private:
     void ReleaseResources();
     void DrawMap();
     void UseMarkerMaterial(Zelkor::ZKMaterial* material, Zelkor::ZKTexture* texture);
-    void DrawMarker(const Marker& marker, D3DCOLOR color, float angle);
+    // A marker's four corners (a strip's order), turned by the angle.
+    void AddMarkerQuad(std::vector<QuadVertex>& out, const Marker& marker, D3DCOLOR color,
+                       float angle) const;
 };

@@ -4,8 +4,10 @@
 // format a bitmap leaves behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
@@ -181,6 +183,85 @@ TEST_F(GUIControlsTest, ImagesOfOneStateGoInOneCallAndCallbacksKeepTheirPlace) {
     EXPECT_FLOAT_EQ(v[6][0] - v[0][0], 10.0f); // the next image, 10 to the right
     EXPECT_FLOAT_EQ(v[9][0] - v[3][0], 10.0f);
 }
+
+// A window that joins images apart: an image goes with an earlier call of
+// its state unless an image queued since overlaps it (touching counts).
+struct ApartCase {
+    const char* what;
+    std::vector<std::pair<const char*, int>> images; // picture and left edge, 8 wide
+    std::vector<std::string> draws;
+};
+
+class ApartImagesTest : public GUIControlsTest, public ::testing::WithParamInterface<ApartCase> {};
+
+TEST_P(ApartImagesTest, JoinAnEarlierCallOnlyPastImagesTheyDoNotOverlap) {
+    const ApartCase& c = GetParam();
+    Texture("a.tga", 10);
+    Texture("b.tga", 20);
+    Gui->JoinApartImages = true;
+    for (std::size_t i = 0; i < c.images.size(); ++i) {
+        const std::string name = "pic" + std::to_string(i);
+        Gui->AddElement(new ZKGUIBitmap(name.c_str(), c.images[i].first, c.images[i].second, 0, 8,
+                                        8, 10, 0, 0, false));
+    }
+    Platform::D3D9::ClearRecorder();
+    Platform::D3D9::EnableRecorder(true);
+    ZK.Device->BeginScene();
+    Gui->Paint(1.0f);
+    ZK.Device->EndScene();
+    Platform::D3D9::EnableRecorder(false);
+    std::vector<std::string> draws;
+    for (const auto& call : Platform::D3D9::RecordedCalls())
+        if (call.name.rfind("Draw", 0) == 0)
+            draws.push_back(call.Text());
+    EXPECT_EQ(draws, c.draws) << c.what;
+    // Painted again without joining, each change of picture is a call.
+    Gui->JoinApartImages = false;
+    Platform::D3D9::ClearRecorder();
+    Platform::D3D9::EnableRecorder(true);
+    ZK.Device->BeginScene();
+    Gui->Paint(1.0f);
+    ZK.Device->EndScene();
+    Platform::D3D9::EnableRecorder(false);
+    std::size_t inOrder = 0, changes = 0;
+    for (const auto& call : Platform::D3D9::RecordedCalls())
+        inOrder += call.name.rfind("Draw", 0) == 0;
+    for (std::size_t i = 0; i < c.images.size(); ++i)
+        changes += i == 0 || std::strcmp(c.images[i].first, c.images[i - 1].first) != 0;
+    EXPECT_EQ(inOrder, changes) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApartImagesTest,
+    ::testing::Values(
+        // a b a b apart: both a's (4 + 2 + 4 corners, 8 triangles), then both b's.
+        ApartCase{"apart",
+                  {{"a.tga", 0}, {"b.tga", 10}, {"a.tga", 20}, {"b.tga", 30}},
+                  {"DrawPrimitive(5,0,8)", "DrawPrimitive(5,0,8)"}},
+        // The second a overlaps the b before it: it must stay above, in order.
+        ApartCase{"overlapping",
+                  {{"a.tga", 0}, {"b.tga", 10}, {"a.tga", 14}},
+                  {"DrawPrimitive(5,0,2)", "DrawPrimitive(5,0,2)", "DrawPrimitive(5,0,2)"}},
+        // Touching edges count as overlapping (a shared edge's pixels).
+        ApartCase{"touching",
+                  {{"a.tga", 0}, {"b.tga", 10}, {"a.tga", 18}},
+                  {"DrawPrimitive(5,0,2)", "DrawPrimitive(5,0,2)", "DrawPrimitive(5,0,2)"}},
+        // The last a overlaps only the first a: it joins it past the b.
+        ApartCase{"over its own kind",
+                  {{"a.tga", 0}, {"b.tga", 20}, {"a.tga", 4}},
+                  {"DrawPrimitive(5,0,8)", "DrawPrimitive(5,0,2)"}},
+        // The second a, on the b, starts a call after it; the last b joins
+        // the first b past that call, which it does not overlap.
+        ApartCase{"blocked, then joined",
+                  {{"a.tga", 0}, {"b.tga", 20}, {"a.tga", 24}, {"b.tga", 60}},
+                  {"DrawPrimitive(5,0,2)", "DrawPrimitive(5,0,8)", "DrawPrimitive(5,0,2)"}}),
+    [](const ::testing::TestParamInfo<ApartCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
 
 struct CheckCase {
     const char* what;

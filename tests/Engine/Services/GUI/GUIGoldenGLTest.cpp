@@ -127,6 +127,62 @@ TEST_F(GUIGoldenGLTest, TheShadowIsPrintedBeforeTheText) {
     EXPECT_GT(CountNear(Pixels(), 0, 0, Width, Height, 0xFF0000), 5);
 }
 
+// Many small half-transparent images of three pictures in two tints, some
+// overlapping others: a window that joins images apart into one call a state
+// paints exactly the pixels of the same window painted image by image.
+TEST_F(GUIGoldenGLTest, ImagesJoinedApartPaintTheSamePixelsInFewerCalls) {
+    GoldenImage::FramedTexture("red.tga", 8, 220, 40, 40);
+    GoldenImage::FramedTexture("green.tga", 8, 40, 220, 40);
+    GoldenImage::FramedTexture("blue.tga", 8, 40, 40, 220);
+    const char* pictures[] = {"red.tga", "green.tga", "blue.tga"};
+    const std::uint32_t tints[] = {0x99FFFFFFu, 0x80FFFF00u};
+    auto* gui = new ZKGUIWindow();
+    gui->Initialize("marks");
+    ZK.GUI.Desktop.AddWindow(gui);
+    // A fixed scatter: a step of 37 along the rows crowds some images onto
+    // others of another state, as the marks of units standing close.
+    unsigned seed = 7;
+    for (int i = 0; i < 60; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int x = static_cast<int>((seed >> 8) % (Width - 12));
+        const int y = static_cast<int>((seed >> 20) % (Height - 8));
+        const std::string name = "mark" + std::to_string(i);
+        auto* image = new ZKGUIBitmap(name, pictures[i % 3], x, y, 12, 8, 10, 0, 0, false);
+        gui->AddElement(image);
+        ASSERT_NE(image->Material, nullptr);
+        image->Material->RenderStyle.TextureFactor = static_cast<std::int32_t>(tints[i / 3 % 2]);
+    }
+    // Two images of another state on one spot: their order shows.
+    auto* under = new ZKGUIBitmap("under", "red.tga", 50, 40, 16, 16, 10, 0, 0, false);
+    auto* over = new ZKGUIBitmap("over", "blue.tga", 54, 44, 16, 16, 10, 0, 0, false);
+    auto* again = new ZKGUIBitmap("again", "red.tga", 58, 48, 16, 16, 10, 0, 0, false);
+    for (ZKGUIBitmap* image : {under, over, again}) {
+        gui->AddElement(image);
+        image->Material->RenderStyle.TextureFactor = static_cast<std::int32_t>(tints[0]);
+    }
+    auto paint = [&](bool join, std::uint64_t& calls) {
+        gui->JoinApartImages = join;
+        const std::uint64_t before = D3D9::DrawCount(ZK.Device).draws;
+        PaintDesktop(0x202020);
+        calls = D3D9::DrawCount(ZK.Device).draws - before;
+        return Pixels();
+    };
+    std::uint64_t inOrderCalls = 0, joinedCalls = 0;
+    const std::vector<std::uint32_t> inOrder = paint(false, inOrderCalls);
+    const std::vector<std::uint32_t> joined = paint(true, joinedCalls);
+    ASSERT_EQ(inOrder.size(), static_cast<std::size_t>(Width) * Height);
+    int differing = 0;
+    for (std::size_t i = 0; i < inOrder.size(); ++i)
+        differing += inOrder[i] != joined[i];
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inOrderCalls, 50u);
+    // Six states; the crowding keeps a few more apart.
+    EXPECT_LT(joinedCalls, inOrderCalls / 2);
+    // The blue one's middle is tinted over the red under it and under the red after it.
+    const std::uint32_t middle = joined[static_cast<std::size_t>(52 * Width + 62)];
+    EXPECT_GT(int(middle >> 16 & 255), int(middle & 255));
+}
+
 TEST_F(GUIGoldenGLTest, ATitledWindowWithItsControlsMatchesTheGoldenImage) {
     GoldenImage::FramedTexture("Common\\WindowBackground.jpg", 16, 40, 44, 60);
     GoldenImage::FramedTexture("Common\\WindowTitleBar.jpg", 16, 30, 70, 160);

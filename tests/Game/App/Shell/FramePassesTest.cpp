@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Profile/BL_GameSettings.h"
+#include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_RenderElement.h"
@@ -285,6 +288,73 @@ TEST_F(FramePassesTest, AFadingOwnUnitIsNotDrawnBehindObjects) {
     EXPECT_EQ(App.m_iHiddenUnitsDrawn, 0);
     for (BLUnit* unit : App.m_Units)
         unit->m_fAlpha = 1.0f;
+}
+
+// The pixel-shader constants a recorded frame set whose register begins
+// with the values (each within a rounding step).
+int ConstantsHolding(const std::vector<Platform::D3D9::RecordedCall>& calls,
+                     const std::vector<float>& values) {
+    int count = 0;
+    for (const auto& call : calls) {
+        const std::size_t open = call.arguments.find('{');
+        if (call.name != "SetPixelShaderConstantF" || open == std::string::npos)
+            continue;
+        const char* at = call.arguments.c_str() + open + 1;
+        bool same = true;
+        for (std::size_t k = 0; k < values.size() && same; ++k) {
+            char* end = nullptr;
+            const float component = std::strtof(at, &end);
+            same = end != at && std::fabs(component - values[k]) < 1e-4f;
+            at = end + 1;
+        }
+        count += same;
+    }
+    return count;
+}
+
+// The models draw with their materials' own effects (the world's): the
+// selection blink and the silhouettes' colour reach those, each for the
+// units it is meant for, gathered or not.
+TEST_F(FramePassesTest, TheBlinkAndTheSilhouetteColourReachTheEffectsTheModelsDrawWith) {
+    g_GameSettings.g_OccludedUnitsRender = 1;
+    g_GameSettings.IsMainMenu = 0;
+    // Own units behind the base's buildings and trees.
+    LookAtTheScenery();
+    // The game's clock (the application's own while it plays) at a blink of
+    // 0.2 + 0.2 sin(5t) that no other constant is likely to hold.
+    std::optional<BLTimer> own;
+    if (!g_pBLTimer)
+        own.emplace();
+    ASSERT_NE(g_pBLTimer, nullptr);
+    BLTimer& clock = *g_pBLTimer;
+    clock.m_fGameTime = 0.1234f;
+    const float blink = std::sin(5.0f * 0.1234f) * 0.2f + 0.2f;
+    auto frame = [&]() {
+        Platform::D3D9::ClearRecorder();
+        Platform::D3D9::EnableRecorder(true);
+        App.m_iHiddenUnitsDrawn = 0;
+        App.Render();
+        Platform::D3D9::EnableRecorder(false);
+        return Platform::D3D9::RecordedCalls();
+    };
+    const std::vector<Platform::D3D9::RecordedCall> plain = frame();
+    ASSERT_GT(App.m_iHiddenUnitsDrawn, 0);
+    EXPECT_EQ(ConstantsHolding(plain, {blink}), 0);
+    // The silhouettes' green at 0.7: a colour of 0 draws nothing.
+    EXPECT_GT(ConstantsHolding(plain, {0.0f, 1.0f, 0.0f, 0.7f}), 0);
+
+    BLUnit* selected = nullptr;
+    for (BLUnit* unit : App.m_UnitArray)
+        if (!unit->IsStructureClass() && unit->GetOwnership() == BLOwnership::LocalCounted) {
+            selected = unit;
+            break;
+        }
+    ASSERT_NE(selected, nullptr);
+    selected->SetSelectionFlag(1);
+    clock.m_fGameTime = 0.1234f;
+    const std::vector<Platform::D3D9::RecordedCall> lit = frame();
+    selected->SetSelectionFlag(0);
+    EXPECT_GT(ConstantsHolding(lit, {blink}), 0);
 }
 
 TEST_F(FramePassesTest, TheWaterMirrorsTheSceneryFlaggedForIt) {

@@ -426,6 +426,38 @@ TEST_F(MiniMapProbeGLTest, TheViewOutlineIsRedAndClippedToTheMap) {
     EXPECT_EQ(outside, 0);
 }
 
+// A battle's event rings share one picture: however many, one call, which
+// draws each as before, in their order.
+TEST_F(MiniMapProbeGLTest, EventRingsGoInOneCall) {
+    Map.AddEventMarker(D3DXVECTOR3(2000, 0, 2000), 40, 0, 1, 0xFF00FF00);
+    Map.AddEventMarker(D3DXVECTOR3(2000, 0, 2000), 40, 0, 1, 0xFFFF00FF);
+    Map.AddEventMarker(D3DXVECTOR3(6000, 0, 6000), 40, 0, 1, 0xFFFF00FF);
+    ASSERT_EQ(Map.m_EventMarkers.size(), 3u);
+    for (auto& marker : Map.m_EventMarkers)
+        marker.size = 20;
+    Platform::D3D9::ClearRecorder();
+    Platform::D3D9::EnableRecorder(true);
+    const std::vector<std::uint32_t> frame = Draw();
+    Platform::D3D9::EnableRecorder(false);
+    std::vector<std::string> quads;
+    for (const std::string& call : Platform::D3D9::RecordedCallTexts())
+        if (call.rfind("DrawPrimitiveUP(4,", 0) == 0)
+            quads.push_back(call);
+    Platform::D3D9::ClearRecorder();
+    // The rings' six triangles in one list.
+    EXPECT_EQ(quads, (std::vector<std::string>{"DrawPrimitiveUP(4,6,36)"}));
+    // The magenta ring lies over the green one on the same spot (the map
+    // under them is 0x218242).
+    int magenta = 0, green = 0;
+    for (const std::uint32_t pixel : frame) {
+        const int r = int(pixel >> 16 & 255), g = int(pixel >> 8 & 255), b = int(pixel & 255);
+        magenta += r > 110 && b > 110 && g < r;
+        green += g > 150 && r < 100 && b < 100;
+    }
+    EXPECT_GT(magenta, 10);
+    EXPECT_EQ(green, 0);
+}
+
 TEST_F(MiniMapProbeGLTest, AnEventRingIsClippedByTheMask) {
     // A ring at the map's lower left corner, half its growth done.
     Map.AddEventMarker(D3DXVECTOR3(0, 0, 0), 40, 0, 1, 0xFFFFFFFF);
