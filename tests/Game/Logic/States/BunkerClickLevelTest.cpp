@@ -5,7 +5,8 @@
 // on a soldier standing before, beside or in it finds the soldier, one on the
 // ground beside them finds nothing. Then the right clicks on the roof go the
 // player's way: the first takes the empty bunker over for the selected
-// rifleman's side; after a move, the next puts him inside.
+// rifleman's side; after a move, the next puts him inside. The same order
+// given again at once after the capture puts the men in too.
 #include "Game/Logic/States/LevelOrders.h"
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
+#include "Logic/Core/BL_Group.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -41,10 +43,10 @@ protected:
     }
 
     // The level's empty bunker, the camera looking down at it.
-    BLBunkerUnit* LoadBunker() {
-        if (!Load("level01", false))
+    BLBunkerUnit* LoadBunker(const char* name = "Bunker_04", bool squads = false) {
+        if (!Load("level01", squads))
             return nullptr;
-        auto* bunker = dynamic_cast<BLBunkerUnit*>(Named("Bunker_04"));
+        auto* bunker = dynamic_cast<BLBunkerUnit*>(Named(name));
         if (!bunker || !bunker->m_pModel || bunker->GetLoadedCount() != 0)
             return nullptr;
         LookAt(bunker->GetPosition());
@@ -208,6 +210,69 @@ TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePuts
     EXPECT_EQ(bunker->GetLoadedCount(), 1);
     Local().m_SelectedUnits.clear();
 }
+
+// The order that takes a bunker over ends there, the men standing outside: the
+// same order given again at once must put them in. The level's squad Group_01
+// goes to Bunk02 as the player sends it at the task of taking a bunker.
+struct AgainCase {
+    const char* what;
+    const char* bunker;
+    const char* group; // the level's group sent, or null for a new rifleman
+};
+
+class BunkerOrderAgainTest : public BunkerClickLevelTest,
+                             public ::testing::WithParamInterface<AgainCase> {};
+
+TEST_P(BunkerOrderAgainTest, TheSameOrderAfterTheCapturePutsTheMenIn) {
+    const AgainCase& c = GetParam();
+    BLBunkerUnit* bunker = LoadBunker(c.bunker, c.group != nullptr);
+    ASSERT_NE(bunker, nullptr);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const float height = Size(bunker).y;
+    ASSERT_GT(height, 0.0f);
+    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
+
+    std::vector<BLUnit*> men;
+    if (c.group) {
+        const BLGroup* group = g_pBLAI->FindGroup(c.group);
+        ASSERT_NE(group, nullptr);
+        men = group->m_Units;
+        ASSERT_GT(men.size(), 1u);
+        ASSERT_NE(men.front()->m_pSquad, nullptr) << "the group is no squad";
+    } else {
+        men.push_back(Make("RussianInfantry", at + D3DXVECTOR3(-2500.0f, 0.0f, -2500.0f)));
+    }
+    ASSERT_FALSE(men.empty());
+    ASSERT_NE(men.front(), nullptr);
+    const int player = men.front()->m_iPlayer;
+    ASSERT_NE(player, bunker->m_iPlayer);
+
+    RightClickAt(men, roof, at.y);
+    EXPECT_EQ(men.front()->GetMousePointUnit(), bunker) << "the click went to the ground";
+    ASSERT_TRUE(Play(60 * 60, [&] { return bunker->m_iPlayer == player; }))
+        << "the bunker was never taken over";
+    // The capture itself leaves them standing; a second order puts them in.
+    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+    Play(30);
+    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+
+    RightClickAt(men, roof, at.y);
+    const auto allIn = [&] {
+        for (const BLUnit* man : men)
+            if (man->m_pBunker != bunker)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(Play(60 * 40, allIn)) << "the men never went in";
+    EXPECT_EQ(bunker->GetLoadedCount(), static_cast<int>(men.size()));
+    Local().m_SelectedUnits.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Level01, BunkerOrderAgainTest,
+    ::testing::Values(AgainCase{"Rifleman", "Bunker_04", nullptr},
+                      AgainCase{"SquadGroup01", "Bunk02", "Group_01"}),
+    [](const ::testing::TestParamInfo<AgainCase>& info) { return std::string(info.param.what); });
 
 } // namespace
 
