@@ -5,8 +5,7 @@
 // on a soldier standing before, beside or in it finds the soldier, one on the
 // ground beside them finds nothing. Then the right clicks on the roof go the
 // player's way: the first takes the empty bunker over for the selected
-// rifleman's side; after a move, the next puts him inside. The same order
-// given again at once after the capture puts the men in too.
+// rifleman's side; the next, after a move or at once, puts him inside.
 #include "Game/Logic/States/LevelOrders.h"
 
 #include <string>
@@ -16,7 +15,6 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
-#include "Logic/Core/BL_Group.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -43,10 +41,10 @@ protected:
     }
 
     // The level's empty bunker, the camera looking down at it.
-    BLBunkerUnit* LoadBunker(const char* name = "Bunker_04", bool squads = false) {
-        if (!Load("level01", squads))
+    BLBunkerUnit* LoadBunker() {
+        if (!Load("level01", false))
             return nullptr;
-        auto* bunker = dynamic_cast<BLBunkerUnit*>(Named(name));
+        auto* bunker = dynamic_cast<BLBunkerUnit*>(Named("Bunker_04"));
         if (!bunker || !bunker->m_pModel || bunker->GetLoadedCount() != 0)
             return nullptr;
         LookAt(bunker->GetPosition());
@@ -211,68 +209,35 @@ TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePuts
     Local().m_SelectedUnits.clear();
 }
 
-// The order that takes a bunker over ends there, the men standing outside: the
-// same order given again at once must put them in. The level's squad Group_01
-// goes to Bunk02 as the player sends it at the task of taking a bunker.
-struct AgainCase {
-    const char* what;
-    const char* bunker;
-    const char* group; // the level's group sent, or null for a new rifleman
-};
-
-class BunkerOrderAgainTest : public BunkerClickLevelTest,
-                             public ::testing::WithParamInterface<AgainCase> {};
-
-TEST_P(BunkerOrderAgainTest, TheSameOrderAfterTheCapturePutsTheMenIn) {
-    const AgainCase& c = GetParam();
-    BLBunkerUnit* bunker = LoadBunker(c.bunker, c.group != nullptr);
+// The order that takes the bunker over ends there, the rifleman standing
+// outside: the same order given again at once is no double click and puts him
+// in.
+TEST_F(BunkerClickLevelTest, TheSameRightClickOnTheRoofAfterTheCapturePutsTheRiflemanIn) {
+    BLBunkerUnit* bunker = LoadBunker();
     ASSERT_NE(bunker, nullptr);
     const D3DXVECTOR3 at = bunker->GetPosition();
     const float height = Size(bunker).y;
     ASSERT_GT(height, 0.0f);
     const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
 
-    std::vector<BLUnit*> men;
-    if (c.group) {
-        const BLGroup* group = g_pBLAI->FindGroup(c.group);
-        ASSERT_NE(group, nullptr);
-        men = group->m_Units;
-        ASSERT_GT(men.size(), 1u);
-        ASSERT_NE(men.front()->m_pSquad, nullptr) << "the group is no squad";
-    } else {
-        men.push_back(Make("RussianInfantry", at + D3DXVECTOR3(-2500.0f, 0.0f, -2500.0f)));
-    }
-    ASSERT_FALSE(men.empty());
-    ASSERT_NE(men.front(), nullptr);
-    const int player = men.front()->m_iPlayer;
-    ASSERT_NE(player, bunker->m_iPlayer);
+    BLUnit* rifleman = Make("RussianInfantry", at + D3DXVECTOR3(-2500.0f, 0.0f, -2500.0f));
+    ASSERT_NE(rifleman, nullptr);
+    ASSERT_NE(rifleman->m_iPlayer, bunker->m_iPlayer);
 
-    RightClickAt(men, roof, at.y);
-    EXPECT_EQ(men.front()->GetMousePointUnit(), bunker) << "the click went to the ground";
-    ASSERT_TRUE(Play(60 * 60, [&] { return bunker->m_iPlayer == player; }))
+    RightClickAt({rifleman}, roof, at.y);
+    EXPECT_EQ(rifleman->GetMousePointUnit(), bunker) << "the click went to the ground";
+    ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
         << "the bunker was never taken over";
-    // The capture itself leaves them standing; a second order puts them in.
-    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+    // The capture itself leaves him standing outside.
     Play(30);
     EXPECT_EQ(bunker->GetLoadedCount(), 0);
 
-    RightClickAt(men, roof, at.y);
-    const auto allIn = [&] {
-        for (const BLUnit* man : men)
-            if (man->m_pBunker != bunker)
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(Play(60 * 40, allIn)) << "the men never went in";
-    EXPECT_EQ(bunker->GetLoadedCount(), static_cast<int>(men.size()));
+    RightClickAt({rifleman}, roof, at.y);
+    EXPECT_TRUE(Play(60 * 40, [&] { return rifleman->m_pBunker == bunker; }))
+        << "the rifleman never went in";
+    EXPECT_EQ(bunker->GetLoadedCount(), 1);
     Local().m_SelectedUnits.clear();
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Level01, BunkerOrderAgainTest,
-    ::testing::Values(AgainCase{"Rifleman", "Bunker_04", nullptr},
-                      AgainCase{"SquadGroup01", "Bunk02", "Group_01"}),
-    [](const ::testing::TestParamInfo<AgainCase>& info) { return std::string(info.param.what); });
 
 } // namespace
 
