@@ -105,6 +105,14 @@ void Send(int mode, const std::vector<BLUnit*>& units, const D3DXVECTOR3& point,
         g_pBLAI->SendUnits(mode, units, point, facing, show);
 }
 
+// Whether none of the units still walks to a bunker or carrier (move types 4
+// and 5) or is taking a bunker over.
+bool HasBoardingEnded(const std::vector<BLUnit*>& units) {
+    return std::none_of(units.begin(), units.end(), [](const BLUnit* unit) {
+        return unit->m_iMoveType == 4 || unit->m_iMoveType == 5 || unit->m_pCaptureObject;
+    });
+}
+
 // An ability's upgrade, ready when it exists and its cooldown slot is 0.
 const BLUpgrade* ReadyAbility(const BLPlayer& player, const BLSpecialAbilityRow& ability) {
     const BLUpgrade* found =
@@ -144,6 +152,10 @@ void OrderByTarget(const PendingOrder& o) {
         break;
     case 2:
     case 3:
+        // The same boarding order once more is a new order when the first has
+        // ended: the men that took the bunker over stand outside it.
+        if (g_pBLAI && HasBoardingEnded(p.m_BoardingUnits))
+            g_pBLAI->m_iLastOrderKind = -1;
         Send(p.m_iTargetKind == 2 ? 4 : 5, p.m_BoardingUnits, o.Point, o.Facing, false);
         p.m_iTargetKind = 0;
         p.m_BoardingUnits.clear();

@@ -5,7 +5,7 @@
 // on a soldier standing before, beside or in it finds the soldier, one on the
 // ground beside them finds nothing. Then the right clicks on the roof go the
 // player's way: the first takes the empty bunker over for the selected
-// rifleman's side; after a move, the next puts him inside.
+// rifleman's side; the next, after a move or at once, puts him inside.
 #include "Game/Logic/States/LevelOrders.h"
 
 #include <string>
@@ -202,6 +202,36 @@ TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePuts
     // is taken for a double click).
     RightClickAt({rifleman}, at + D3DXVECTOR3(-3000.0f, 0.0f, 0.0f), at.y);
     Play(60);
+    RightClickAt({rifleman}, roof, at.y);
+    EXPECT_TRUE(Play(60 * 40, [&] { return rifleman->m_pBunker == bunker; }))
+        << "the rifleman never went in";
+    EXPECT_EQ(bunker->GetLoadedCount(), 1);
+    Local().m_SelectedUnits.clear();
+}
+
+// The order that takes the bunker over ends there, the rifleman standing
+// outside: the same order given again at once is no double click and puts him
+// in.
+TEST_F(BunkerClickLevelTest, TheSameRightClickOnTheRoofAfterTheCapturePutsTheRiflemanIn) {
+    BLBunkerUnit* bunker = LoadBunker();
+    ASSERT_NE(bunker, nullptr);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const float height = Size(bunker).y;
+    ASSERT_GT(height, 0.0f);
+    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
+
+    BLUnit* rifleman = Make("RussianInfantry", at + D3DXVECTOR3(-2500.0f, 0.0f, -2500.0f));
+    ASSERT_NE(rifleman, nullptr);
+    ASSERT_NE(rifleman->m_iPlayer, bunker->m_iPlayer);
+
+    RightClickAt({rifleman}, roof, at.y);
+    EXPECT_EQ(rifleman->GetMousePointUnit(), bunker) << "the click went to the ground";
+    ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
+        << "the bunker was never taken over";
+    // The capture itself leaves him standing outside.
+    Play(30);
+    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+
     RightClickAt({rifleman}, roof, at.y);
     EXPECT_TRUE(Play(60 * 40, [&] { return rifleman->m_pBunker == bunker; }))
         << "the rifleman never went in";
