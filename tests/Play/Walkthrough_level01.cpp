@@ -153,8 +153,8 @@ std::string IntoBunker(const Report& report, const Unit& bunker,
     const std::string frame = Frame(seen);
     if (!frame.empty() && bunker.OnScreen() && InPlayArea(float(bunker.Sx), float(bunker.Sy))) {
         // The first arrival takes the neutral bunker over; once it is the
-        // player's, a second order sends them in (a move between the two:
-        // the same order again would be taken for a double click).
+        // player's, a second order sends them in (here with a move between
+        // the two, as a player who looks around may give).
         const std::string enter = Step("rclick", float(bunker.Sx), float(bunker.Sy));
         if (bunker.Player != 0)
             return ClearSelection + frame + "wait 2\n" + enter;

@@ -198,8 +198,8 @@ TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePuts
     EXPECT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
         << "the bunker was never taken over";
 
-    // Off to the side, then on the roof again (the same order twice in a row
-    // is taken for a double click).
+    // Off to the side, then on the roof again (the same click again at once:
+    // the next test).
     RightClickAt({rifleman}, at + D3DXVECTOR3(-3000.0f, 0.0f, 0.0f), at.y);
     Play(60);
     RightClickAt({rifleman}, roof, at.y);
