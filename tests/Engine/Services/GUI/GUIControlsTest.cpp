@@ -63,6 +63,20 @@ protected:
         std::memset(pixels, shade, 16);
         return ZK.AddTexture32(name, pixels, 2, 2);
     }
+    // The draw calls of one recorded paint of the window.
+    std::vector<std::string> PaintedDraws() {
+        Platform::D3D9::ClearRecorder();
+        Platform::D3D9::EnableRecorder(true);
+        ZK.Device->BeginScene();
+        Gui->Paint(1.0f);
+        ZK.Device->EndScene();
+        Platform::D3D9::EnableRecorder(false);
+        std::vector<std::string> draws;
+        for (const auto& call : Platform::D3D9::RecordedCalls())
+            if (call.name.rfind("Draw", 0) == 0)
+                draws.push_back(call.Text());
+        return draws;
+    }
     std::vector<Box> Boxes;
     Platform::MessageBoxHook previous = nullptr;
     HWND window = nullptr;
@@ -155,16 +169,7 @@ TEST_F(GUIControlsTest, ImagesOfOneStateGoInOneCallAndCallbacksKeepTheirPlace) {
     int seen = -1;
     bitmaps[3]->SetOnPaintNative([](void*, void* seen) { *static_cast<int*>(seen) = DrawsSoFar(); },
                                  &seen);
-    Platform::D3D9::ClearRecorder();
-    Platform::D3D9::EnableRecorder(true);
-    ZK.Device->BeginScene();
-    Gui->Paint(1.0f);
-    ZK.Device->EndScene();
-    Platform::D3D9::EnableRecorder(false);
-    std::vector<std::string> draws;
-    for (const auto& call : Platform::D3D9::RecordedCalls())
-        if (call.name.rfind("Draw", 0) == 0)
-            draws.push_back(call.Text());
+    const std::vector<std::string> draws = PaintedDraws();
     // The first two together (4 + 2 + 4 corners: 8 triangles, 6 of them
     // degenerate), the third alone, the fourth before its callback, the last.
     EXPECT_EQ(draws, (std::vector<std::string>{"DrawPrimitive(5,0,8)", "DrawPrimitive(5,0,2)",
@@ -204,28 +209,12 @@ TEST_P(ApartImagesTest, JoinAnEarlierCallOnlyPastImagesTheyDoNotOverlap) {
         Gui->AddElement(new ZKGUIBitmap(name.c_str(), c.images[i].first, c.images[i].second, 0, 8,
                                         8, 10, 0, 0, false));
     }
-    Platform::D3D9::ClearRecorder();
-    Platform::D3D9::EnableRecorder(true);
-    ZK.Device->BeginScene();
-    Gui->Paint(1.0f);
-    ZK.Device->EndScene();
-    Platform::D3D9::EnableRecorder(false);
-    std::vector<std::string> draws;
-    for (const auto& call : Platform::D3D9::RecordedCalls())
-        if (call.name.rfind("Draw", 0) == 0)
-            draws.push_back(call.Text());
+    const std::vector<std::string> draws = PaintedDraws();
     EXPECT_EQ(draws, c.draws) << c.what;
     // Painted again without joining, each change of picture is a call.
     Gui->JoinApartImages = false;
-    Platform::D3D9::ClearRecorder();
-    Platform::D3D9::EnableRecorder(true);
-    ZK.Device->BeginScene();
-    Gui->Paint(1.0f);
-    ZK.Device->EndScene();
-    Platform::D3D9::EnableRecorder(false);
-    std::size_t inOrder = 0, changes = 0;
-    for (const auto& call : Platform::D3D9::RecordedCalls())
-        inOrder += call.name.rfind("Draw", 0) == 0;
+    const std::size_t inOrder = PaintedDraws().size();
+    std::size_t changes = 0;
     for (std::size_t i = 0; i < c.images.size(); ++i)
         changes += i == 0 || std::strcmp(c.images[i].first, c.images[i - 1].first) != 0;
     EXPECT_EQ(inOrder, changes) << c.what;

@@ -19,6 +19,26 @@ class Level11RunTest : public CampaignRun::Fixture {
 protected:
     bool Start() { return Fixture::Start("level11", 11); }
     static BLMission11* Mission() { return dynamic_cast<BLMission11*>(g_pBLMission); }
+    // The level started and its road block fallen, which names the depots:
+    // the mission (nullptr when that failed).
+    BLMission11* DepotsNamed() {
+        if (!Start() || !Mission())
+            return nullptr;
+        RunUntil([] { return false; }, 4);
+        BLScript::GroupKill("Guard_1");
+        BLMission11* mission = Mission();
+        return RunUntil([mission] { return mission->m_nObj3 >= 0; }, 120) ? mission : nullptr;
+    }
+    // The unit goes into the depot, which takes it for its side, and out.
+    void Take(BLUnit* unit, const char* name) {
+        auto* depot = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName(name));
+        ASSERT_NE(depot, nullptr) << name;
+        ASSERT_TRUE(depot->TryLoadUnit(unit)) << name;
+        EXPECT_EQ(depot->m_iPlayer, unit->m_iPlayer) << name;
+        depot->UnloadAll(false);
+        ASSERT_TRUE(RunUntil([unit] { return unit->m_pBunker == nullptr; }, 20)) << name;
+        RunUntil([] { return false; }, 4);
+    }
 };
 
 TEST_F(Level11RunTest, LoadsWithItsScriptAndTheColumnJoins) {
@@ -165,13 +185,8 @@ TEST_F(Level11RunTest, DowningTheGeneralsPlaneInterceptsHim) {
 // Захватите их.") marks the five depots and is done once the player's
 // riflemen have taken every one of them, not when the planes fall.
 TEST_F(Level11RunTest, TakingEveryDepotCapturesThem) {
-    ASSERT_TRUE(Start());
-    BLMission11* mission = Mission();
+    BLMission11* mission = DepotsNamed();
     ASSERT_NE(mission, nullptr);
-    RunUntil([] { return false; }, 4);
-    // The road block falls: the depots are named.
-    BLScript::GroupKill("Guard_1");
-    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj3 >= 0; }, 120));
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj3);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->m_vMarkers.size(), 5u);
@@ -188,14 +203,8 @@ TEST_F(Level11RunTest, TakingEveryDepotCapturesThem) {
     // One rifleman goes into each depot in turn, which takes it, and out.
     const char* depots[] = {"Depot_1", "Depot_2", "Depot_3", "Depot_4", "Depot_5"};
     for (const char* name : depots) {
-        auto* depot = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName(name));
-        ASSERT_NE(depot, nullptr) << name;
         EXPECT_FALSE(done()) << name;
-        ASSERT_TRUE(depot->TryLoadUnit(rifleman)) << name;
-        EXPECT_EQ(depot->m_iPlayer, 0) << name;
-        depot->UnloadAll(false);
-        ASSERT_TRUE(RunUntil([rifleman] { return rifleman->m_pBunker == nullptr; }, 20)) << name;
-        RunUntil([] { return false; }, 4);
+        ASSERT_NO_FATAL_FAILURE(Take(rifleman, name));
     }
     ASSERT_TRUE(RunUntil(done, 20));
     EXPECT_FALSE(Over());
@@ -207,12 +216,8 @@ TEST_F(Level11RunTest, TakingEveryDepotCapturesThem) {
 // depot it takes back after the player's riflemen took it stays counted:
 // the task is done when the player has taken each one.
 TEST_F(Level11RunTest, ADepotTheComputerPlayerTakesBackStaysTaken) {
-    ASSERT_TRUE(Start());
-    BLMission11* mission = Mission();
+    BLMission11* mission = DepotsNamed();
     ASSERT_NE(mission, nullptr);
-    RunUntil([] { return false; }, 4);
-    BLScript::GroupKill("Guard_1");
-    ASSERT_TRUE(RunUntil([mission] { return mission->m_nObj3 >= 0; }, 120));
     const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj3)->IsDone; };
     BLUnit *rifleman = nullptr, *chinese = nullptr;
     for (BLUnit* unit : Members("Rus_main"))
@@ -223,20 +228,11 @@ TEST_F(Level11RunTest, ADepotTheComputerPlayerTakesBackStaysTaken) {
             chinese = unit;
     ASSERT_NE(rifleman, nullptr);
     ASSERT_NE(chinese, nullptr);
-    const auto take = [this](BLUnit* unit, const char* name) {
-        auto* depot = dynamic_cast<BLBunkerUnit*>(g_pBLAI->FindBuildingByName(name));
-        ASSERT_NE(depot, nullptr) << name;
-        ASSERT_TRUE(depot->TryLoadUnit(unit)) << name;
-        EXPECT_EQ(depot->m_iPlayer, unit->m_iPlayer) << name;
-        depot->UnloadAll(false);
-        ASSERT_TRUE(RunUntil([unit] { return unit->m_pBunker == nullptr; }, 20)) << name;
-        RunUntil([] { return false; }, 4);
-    };
     for (const char* name : {"Depot_1", "Depot_2", "Depot_3", "Depot_4"})
-        take(rifleman, name);
-    take(chinese, "Depot_1");
+        ASSERT_NO_FATAL_FAILURE(Take(rifleman, name));
+    ASSERT_NO_FATAL_FAILURE(Take(chinese, "Depot_1"));
     EXPECT_FALSE(done());
-    take(rifleman, "Depot_5");
+    ASSERT_NO_FATAL_FAILURE(Take(rifleman, "Depot_5"));
     ASSERT_TRUE(RunUntil(done, 20));
     EXPECT_FALSE(Over());
     EXPECT_EQ(Reported(), std::vector<std::string>{});
