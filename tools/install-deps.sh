@@ -6,7 +6,7 @@ PKGS="build-essential cmake ninja-build ccache lld pkg-config clang-format
       libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libopenexr-dev libimath-dev
       angelscript-dev libtinyxml-dev libenet-dev libsdl2-dev libopenal-dev libmpg123-dev
-      libepoxy-dev libgtk-3-dev xvfb xauth libfreetype-dev libfontconfig-dev fonts-dejavu-core
+      libepoxy-dev libgtk-3-dev xvfb xauth xdotool libfreetype-dev libfontconfig-dev fonts-dejavu-core
       libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
       libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
       glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev libmojoshader-dev

@@ -329,8 +329,8 @@ TEST(Editor, ADesignersRoundIsSavedLoadedFromTheMenuAndPlayed) {
         x0 = std::min(x0, unit->Sx - 25), y0 = std::min(y0, unit->Sy - 40);
         x1 = std::max(x1, unit->Sx + 25), y1 = std::max(y1, unit->Sy + 20);
     }
-    // Framed twice, the second time with Shift (which adds to the
-    // selection), as a player frames again what a busy frame missed.
+    // Framed twice, the second time with Shift, which adds to the selection
+    // and takes nothing out of it.
     for (const char* held : {"", "shift"}) {
         if (*held)
             x.Do(std::string("keydown ") + held);

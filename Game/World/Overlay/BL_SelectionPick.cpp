@@ -5,6 +5,7 @@
 // their positions.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "App/Base/BL_EditorView.h"
@@ -145,6 +146,18 @@ void BLSelection::RenderPickImage() {
     ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     const int fog = ZK.Fog.State;
     ZK.Fog.SetState(0);
+    // The pick passes set no states of their own. A pick colour's alpha is
+    // part of its code (nought for the first thousands), so blending, left on
+    // by the dragged frame's fill drawn just before, would leave the image
+    // empty; and the nearest object must win each pixel.
+    const D3DRENDERSTATETYPE opaque[] = {D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ALPHABLENDENABLE,
+                                         D3DRS_ALPHATESTENABLE};
+    const DWORD wanted[] = {TRUE, TRUE, FALSE, FALSE};
+    DWORD before[std::size(opaque)];
+    for (std::size_t i = 0; i < std::size(opaque); ++i) {
+        before[i] = ZK.RenderStates[opaque[i]];
+        ZK.SetRenderState(opaque[i], wanted[i]);
+    }
 
     ZK.SetTechniqueOverrideName("RenderSelection");
     for (BLUnit* unit : Units()) {
@@ -167,6 +180,8 @@ void BLSelection::RenderPickImage() {
         ZK.SetTechniqueOverrideName(nullptr);
     }
 
+    for (std::size_t i = 0; i < std::size(opaque); ++i)
+        ZK.SetRenderState(opaque[i], before[i]);
     ZK.Fog.SetState(fog);
     ZK.SetTechniqueOverride(0);
     ZK.SetTechniqueOverrideName(nullptr);

@@ -76,9 +76,10 @@ public:
         const D3DCOLOR c = Packed(colour);
         const Vertex quad[4] = {
             {x0, y0, 0, 1, c}, {x1, y0, 0, 1, c}, {x0, y1, 0, 1, c}, {x1, y1, 0, 1, c}};
-        ZK.Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        // As the models' pick passes, it sets no blending or depth states:
+        // those are the pick image's. The stage states stand in for their
+        // pixel shader, which writes the colour as given.
         ZK.Device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        ZK.Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         ZK.Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         ZK.Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
         ZK.Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
@@ -178,6 +179,28 @@ TEST_F(SelectionPickGLTest, TheFrameTakesTheUnitsItsPixelsCover) {
     // A one-pixel click on the right unit's middle.
     Pick({320, 220, 0}, {320, 220, 0});
     EXPECT_EQ(Player.m_SelectedUnits, std::vector<BLUnit*>{Right});
+}
+
+// The pick image is drawn at most ten times a second, so the one a frame
+// reads at its release was often drawn while it was dragged, right after its
+// translucent fill.
+TEST_F(SelectionPickGLTest, APickImageDrawnWhileTheFrameIsDraggedHoldsTheUnits) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "drawn during the drag" : "drawn with no frame");
+        Selection->BeginFrame({90, 90, 0});
+        Selection->m_vFrameEnd = {150, 150, 0};
+        Selection->m_bFrameActive = held;
+        Selection->m_fPickTimer = 0.0f;
+        ASSERT_EQ(ZK.Device->BeginScene(), D3D_OK);
+        Selection->Render();
+        ASSERT_EQ(ZK.Device->EndScene(), D3D_OK);
+        Selection->m_bFrameActive = false;
+        Selection->m_bFrameDone = true;
+        Selection->Update();
+        EXPECT_EQ(Player.m_SelectedUnits, std::vector<BLUnit*>{Left});
+        // What the fill set is the fill's again afterwards.
+        EXPECT_EQ(ZK.RenderStates[D3DRS_ALPHABLENDENABLE], DWORD(held ? TRUE : FALSE));
+    }
 }
 
 TEST_F(SelectionPickGLTest, AFramePastTheWindowEdgeReadsOnlyThePickImage) {
