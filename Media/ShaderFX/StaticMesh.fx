@@ -33,6 +33,7 @@ texture g_texCloudsMap;
 float4 g_vCloudsTexOffset = {0, 0, 1, 1};
 int g_iMaxAnisotropy = 1;
 float g_fSelectionBlink = 0.0;
+float3 g_vSelectionBlinkColor = {0, 1, 0};
 float4 g_vPointer = {0, 0, 0, 0};
 float g_fAlphaFade = 1.0;
 
@@ -84,7 +85,7 @@ float4 Shade(float2 tex, float light, float2 ground, float4 diffuse) {
     float ramp = tex2D(LookupSampler, float2(light, 0.5)).a;
     float fog = tex2D(FoWSampler, ground).a;
     texel.rgb *= (0.35 + 0.65 * ramp) * (0.4 + 0.6 * fog);
-    texel.rgb += g_fSelectionBlink;
+    texel.rgb += g_vSelectionBlinkColor * g_fSelectionBlink;
     texel.a *= g_fAlphaFade;
     return texel;
 }

@@ -164,8 +164,8 @@ float ApplyHighlight(BLGameApplication& app, BLUnit* unit, float blinkSlow, floa
     const BLGameApplication::Highlight highlight = BLGameApplication::HighlightFor(
         BLGameApplication::HighlightInputOf(*unit), blinkSlow, blinkFast);
     if (highlight.SetColor)
-        SetUnitEffectValue(app, app.m_EffectParams.SelectionBlinkColor, &highlight.Color,
-                           sizeof(D3DXVECTOR4));
+        SetModelEffectValue(app, unit, app.m_EffectParams.SelectionBlinkColor,
+                            "g_vSelectionBlinkColor", &highlight.Color, sizeof(D3DXVECTOR4));
     // The HUD sets the mark again every frame its portrait is under the mouse.
     // A selected unit keeps its selection colour but loses the mark too, or it
     // would outlive the hover and keep its health bar shown on the next one.

@@ -355,6 +355,16 @@ TEST_F(FramePassesTest, TheBlinkAndTheSilhouetteColourReachTheEffectsTheModelsDr
     const std::vector<Platform::D3D9::RecordedCall> lit = frame();
     selected->SetSelectionFlag(0);
     EXPECT_GT(ConstantsHolding(lit, {blink}), 0);
+
+    // A mission's blink mark tints the model yellow, as it does a soldier's
+    // skinned model: the colour reaches the model's effect with the blink.
+    const std::vector<float> yellow = {0.5f, 0.5f, 0.0f};
+    EXPECT_EQ(ConstantsHolding(plain, yellow), 0);
+    selected->m_bScriptBlink = true;
+    clock.m_fGameTime = 0.1234f;
+    const std::vector<Platform::D3D9::RecordedCall> marked = frame();
+    selected->m_bScriptBlink = false;
+    EXPECT_GT(ConstantsHolding(marked, yellow), 0);
 }
 
 TEST_F(FramePassesTest, TheWaterMirrorsTheSceneryFlaggedForIt) {
