@@ -63,6 +63,7 @@ SEUnitTypeIcon::SEUnitTypeIcon(const SEUnitTypeIconParams& params) : m_Params(pa
 
 SEUnitTypeIcon::~SEUnitTypeIcon() {
     Clear();
+    FreeAtlas();
     for (SEUnitTypeIconCategory& category : m_aCategories)
         for (Zelkor::ZKTexture*& texture : category.Textures) {
             ZK.DeleteResource(texture);
@@ -78,6 +79,112 @@ void SEUnitTypeIcon::LoadTextures(const std::string& guiFolder) {
             const std::string name = "BuffsIcons\\" + m_aCategories[i].Name + Suffixes[k] + ".tga";
             m_aCategories[i].Textures[k] = ZK.LoadTexture(name.c_str(), 0);
         }
+    BuildAtlas();
+}
+
+void SEUnitTypeIcon::FreeAtlas() {
+    ZK.DeleteResource(m_pAtlas);
+    m_pAtlas = nullptr;
+}
+
+std::array<float, 4> SEUnitTypeIcon::AtlasRect(int category, int entry) const {
+    const int cell = (category - 1) * 6 + entry;
+    const float width = static_cast<float>(AtlasColumns), height = width;
+    // The picture fills the middle half of its cell.
+    const float left = (static_cast<float>(cell % AtlasColumns) + 0.25f) / width;
+    const float top = (static_cast<float>(cell / AtlasColumns) + 0.25f) / height;
+    return {left, top, left + 0.5f / width, top + 0.5f / height};
+}
+
+void SEUnitTypeIcon::BuildAtlas() {
+    FreeAtlas();
+    if (!ZK.Device)
+        return;
+    // Every picture of one side, format and level count, or no atlas.
+    D3DSURFACE_DESC first{};
+    DWORD levels = 0;
+    for (int i = 1; i < NumCategories; ++i)
+        for (const Zelkor::ZKTexture* texture : m_aCategories[i].Textures) {
+            IDirect3DTexture9* picture = texture ? texture->D3DTexture : nullptr;
+            D3DSURFACE_DESC desc{};
+            if (!picture || FAILED(picture->GetLevelDesc(0, &desc)))
+                return;
+            if (levels == 0) {
+                first = desc;
+                levels = picture->GetLevelCount();
+            }
+            if (desc.Width != first.Width || desc.Height != first.Height ||
+                desc.Format != first.Format || picture->GetLevelCount() != levels)
+                return;
+        }
+    const int side = static_cast<int>(first.Width), bytes = Zelkor::TexelBytes(first.Format);
+    // A side of a power of two keeps each level's cell border whole.
+    if (side < 2 || first.Height != first.Width || (side & (side - 1)) != 0 || bytes == 0)
+        return;
+    const int atlasSide = AtlasColumns * 2 * side;
+    IDirect3DTexture9* atlas = nullptr;
+    if (FAILED(ZK.Device->CreateTexture(static_cast<UINT>(atlasSide), static_cast<UINT>(atlasSide),
+                                        levels, 0, first.Format, D3DPOOL_MANAGED, &atlas,
+                                        nullptr)) ||
+        !atlas)
+        return;
+    bool copied = true;
+    for (DWORD level = 0; copied && level < levels; ++level) {
+        D3DLOCKED_RECT target{};
+        if (FAILED(atlas->LockRect(level, &target, nullptr, 0))) {
+            copied = false;
+            break;
+        }
+        const int picture = std::max(1, side >> level), border = (side / 2) >> level;
+        const int cellSide = 2 * picture;
+        for (int i = 1; copied && i < NumCategories; ++i)
+            for (int k = 0; k < 6; ++k) {
+                IDirect3DTexture9* source = m_aCategories[i].Textures[k]->D3DTexture;
+                D3DLOCKED_RECT from{};
+                if (FAILED(source->LockRect(level, &from, nullptr, D3DLOCK_READONLY))) {
+                    copied = false;
+                    break;
+                }
+                const int cell = (i - 1) * 6 + k;
+                const int cellX = (cell % AtlasColumns) * cellSide;
+                const int cellY = (cell / AtlasColumns) * cellSide;
+                for (int y = 0; y < cellSide; ++y) {
+                    const int sy = ((y - border) % picture + picture) % picture;
+                    const auto* row = static_cast<const unsigned char*>(from.pBits) +
+                                      static_cast<std::ptrdiff_t>(sy) * from.Pitch;
+                    auto* out = static_cast<unsigned char*>(target.pBits) +
+                                static_cast<std::ptrdiff_t>(cellY + y) * target.Pitch +
+                                static_cast<std::ptrdiff_t>(cellX) * bytes;
+                    for (int x = 0; x < cellSide; ++x) {
+                        const int sx = ((x - border) % picture + picture) % picture;
+                        std::memcpy(out + static_cast<std::ptrdiff_t>(x) * bytes,
+                                    row + static_cast<std::ptrdiff_t>(sx) * bytes,
+                                    static_cast<std::size_t>(bytes));
+                    }
+                }
+                source->UnlockRect(level);
+            }
+        atlas->UnlockRect(level);
+    }
+    if (!copied) {
+        atlas->Release();
+        return;
+    }
+    // The pictures' level of detail, kept.
+    atlas->SetLOD(m_aCategories[1].Textures[0]->D3DTexture->GetLOD());
+    m_pAtlas = static_cast<Zelkor::ZKTexture*>(
+        ZK.CreateResource("UnitTypeIconAtlas", Zelkor::ZK_RESOURCE_TEXTURE));
+    if (!m_pAtlas) {
+        atlas->Release();
+        return;
+    }
+    const Zelkor::ZKTexture& model = *m_aCategories[1].Textures[0];
+    m_pAtlas->D3DTexture = atlas;
+    m_pAtlas->Width = m_pAtlas->Height = atlasSide;
+    m_pAtlas->Format = model.Format;
+    m_pAtlas->Alpha = model.Alpha;
+    m_pAtlas->UScale = model.UScale;
+    m_pAtlas->VScale = model.VScale;
 }
 
 // ---- What the icons consult ----
@@ -148,9 +255,7 @@ int SEUnitTypeIcon::Category(const BLUnit* unit) {
     return unit->m_fManaRegenSpeed < 0.0f ? TimeGhost : level;
 }
 
-Zelkor::ZKTexture* SEUnitTypeIcon::GetIconTexture(const BLUnit* unit, int category) const {
-    if (category <= 0 || category >= NumCategories)
-        return nullptr;
+int SEUnitTypeIcon::Entry(const BLUnit* unit) const {
     int entry = SEUnitTypeIconCategory::Enemy;
     if (unit->enCombatSide == 2 || unit->GetOwnership() == BLOwnership::LocalUncounted)
         entry = SEUnitTypeIconCategory::Neutral;
@@ -158,7 +263,26 @@ Zelkor::ZKTexture* SEUnitTypeIcon::GetIconTexture(const BLUnit* unit, int catego
         entry = SEUnitTypeIconCategory::Own;
     if (IsActive(unit))
         ++entry;
-    return m_aCategories[category].Textures[entry];
+    return entry;
+}
+
+Zelkor::ZKTexture* SEUnitTypeIcon::GetIconTexture(const BLUnit* unit, int category) const {
+    if (category <= 0 || category >= NumCategories)
+        return nullptr;
+    return m_aCategories[category].Textures[Entry(unit)];
+}
+
+void SEUnitTypeIcon::ShowPicture(Zelkor::ZKGUIBitmap* icon, const BLUnit* unit,
+                                 int category) const {
+    Zelkor::ZKTexture* own = GetIconTexture(unit, category);
+    if (!m_pAtlas || !own) {
+        icon->SetTexture(own);
+        icon->SetUV(0.0f, 0.0f, 1.0f, 1.0f);
+        return;
+    }
+    const std::array<float, 4> rect = AtlasRect(category, Entry(unit));
+    icon->SetTexture(m_pAtlas);
+    icon->SetUV(rect[0], rect[1], rect[2], rect[3]);
 }
 
 // ---- Rectangles ----
@@ -235,7 +359,7 @@ Zelkor::ZKGUIBitmap* SEUnitTypeIcon::CreateBitmap(int category, const BLUnit* un
                                     m_aCategories[category].Name.c_str());
         return nullptr;
     }
-    bitmap->SetTexture(GetIconTexture(unit, category));
+    ShowPicture(bitmap, unit, category);
     return bitmap;
 }
 
@@ -252,7 +376,7 @@ void SEUnitTypeIcon::UpdateIcons() {
         Zelkor::ZKGUIBitmap* icon = nullptr;
         if (i < m_vIcons.size()) {
             icon = m_vIcons[i];
-            icon->SetTexture(GetIconTexture(unit, category));
+            ShowPicture(icon, unit, category);
         } else {
             icon = CreateBitmap(category, unit);
             // Without a bitmap the unit goes without an icon this frame.
@@ -274,7 +398,8 @@ void SEUnitTypeIcon::UpdateIcons() {
 void SEUnitTypeIcon::Clear() {
     m_mRects.clear();
     for (Zelkor::ZKGUIBitmap* icon : m_vIcons) {
-        // The textures are the categories'; the window must not free them.
+        // The textures are the categories' and the atlas; the window must not
+        // free them.
         icon->SetTexture(nullptr);
         if (icon->Window)
             icon->Window->RemoveElement(icon);

@@ -1,6 +1,7 @@
 // The small icon over every unit on the screen that tells its kind and, by
 // its colours, whose it is; it also owns each unit's screen rectangle, which
-// the health bars, buff icons and the selection share.
+// the health bars, buff icons and the selection share. The 54 pictures are
+// copied into one atlas at load so that the icons on screen go in one call.
 #pragma once
 
 #include <array>
@@ -53,8 +54,17 @@ public:
     SEUnitTypeIcon(const SEUnitTypeIcon&) = delete;
     SEUnitTypeIcon& operator=(const SEUnitTypeIcon&) = delete;
 
-    // Loads the 54 textures from the GUI folder under the root.
+    // Loads the 54 textures from the GUI folder under the root, and the atlas.
     void LoadTextures(const std::string& guiFolder);
+    // One texture holding every picture, each in a cell twice its side with
+    // the picture tiled around it, level by level from the pictures' own mip
+    // levels: sampled with its wrap and filters, a cell gives the same texels
+    // as the picture alone. Null (each icon its own texture) when the pictures
+    // differ in size, format or levels.
+    void BuildAtlas();
+    void FreeAtlas();
+    // The picture's rectangle in the atlas: left, top, right, bottom.
+    std::array<float, 4> AtlasRect(int category, int entry) const;
     // Places this frame's icons in the GUI's current window.
     void UpdateIcons();
     bool GetUnitScreenRect(const BLUnit* unit, D3DXVECTOR2& topLeft, D3DXVECTOR2& bottomRight);
@@ -67,7 +77,12 @@ public:
     float GetScale(const BLUnit* unit) const;
     // The unit's icon entry: 0 none, 9 for a unit that loses mana.
     static int Category(const BLUnit* unit);
+    // The entry of the unit's picture in its category: side, and active.
+    int Entry(const BLUnit* unit) const;
     Zelkor::ZKTexture* GetIconTexture(const BLUnit* unit, int category) const;
+    // Gives the icon the unit's picture: its rectangle of the atlas, or its
+    // own texture without one.
+    void ShowPicture(Zelkor::ZKGUIBitmap* icon, const BLUnit* unit, int category) const;
     Zelkor::ZKGUIBitmap* CreateBitmap(int category, const BLUnit* unit);
     void Clear();
 
@@ -84,6 +99,9 @@ public:
 
     SEUnitTypeIconParams m_Params;
     std::array<SEUnitTypeIconCategory, NumCategories> m_aCategories;
+    static constexpr int AtlasColumns = 8; // and as many rows
+    static_assert((NumCategories - 1) * 6 <= AtlasColumns * AtlasColumns);
+    Zelkor::ZKTexture* m_pAtlas = nullptr; // owned
     std::vector<Zelkor::ZKGUIBitmap*> m_vIcons;
     std::map<int, SEUnitTypeIconRect> m_mRects;
     int m_iComputations = 0; // rectangles computed rather than reused

@@ -1,10 +1,14 @@
 // Unit-type icons: their size by distance, the shared screen rectangle with
-// its cache, the click and frame tests, squads, and the pooled bitmaps.
+// its cache, the click and frame tests, squads, the pooled bitmaps, and the
+// atlas that draws them in one call with the pictures unchanged.
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "HUDWorld.h"
+#include "Support/GoldenImage.h"
 #include "App/Support/BL_Util.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Logic/Core/BL_DamageIcon.h"
@@ -31,9 +35,10 @@ public:
     D3DXVECTOR3 CameraPosition() const override { return Camera; }
     std::vector<BLUnit*> UnitsOnScreen() const override { return Units; }
     bool IsLocalPlayer(int player) const override { return player == 0; }
-    bool IsActive(const BLUnit*) const override { return false; }
+    bool IsActive(const BLUnit* unit) const override { return Active.count(unit) != 0; }
     D3DXVECTOR3 Camera{0, 0, 0};
     std::vector<BLUnit*> Units;
+    std::set<const BLUnit*> Active;
 };
 
 class UnitTypeIconTest : public HUDWorld {
@@ -239,6 +244,83 @@ TEST_F(UnitTypeIconTest, IconsBarsAndNumbersStandWhereTheSelectionSeesTheUnit) {
         EXPECT_NEAR(number.m_fScreenX, rising.x, 0.01f) << at.x;
         EXPECT_NEAR(number.m_fScreenY, rising.y, 0.01f) << at.x;
     }
+}
+
+// Every picture (nine kinds, three sides, plain and active) at sizes from the
+// farthest to the nearest: from the atlas the window draws them all in one
+// call, and each pixel is the one its own texture gives.
+TEST_F(UnitTypeIconTest, EveryPictureDrawsFromTheAtlasInOneCallAsFromItsOwnTexture) {
+    TestHUD& hud = Build();
+    ProbeIcons icons;
+    // With every mip level, sampled trilinearly, as the detected settings
+    // may have them: far icons read levels whose edges meet the neighbours'.
+    const int mipLevels = ZK.Settings.MipLevels;
+    ZK.Settings.MipLevels = -1;
+    icons.LoadTextures(Root + "/Media/GUI");
+    ZK.Settings.MipLevels = mipLevels;
+    ASSERT_NE(icons.m_pAtlas, nullptr);
+    ASSERT_GE(icons.m_pAtlas->D3DTexture->GetLevelCount(), 3u);
+    std::vector<std::unique_ptr<KindUnit>> units;
+    for (int kind = 1; kind <= 9; ++kind)
+        for (int side = 0; side < 3; ++side)
+            for (const bool active : {false, true}) {
+                const bool ghost = kind == SEUnitTypeIcon::TimeGhost;
+                units.push_back(
+                    std::make_unique<KindUnit>(ghost ? 1 : kind, D3DXVECTOR3(0, 0, 2000)));
+                KindUnit& unit = *units.back();
+                unit.m_iPlayer = side == 1 ? 1 : 0;
+                if (side == 2)
+                    unit.enCombatSide = 2;
+                if (ghost)
+                    unit.m_fManaRegenSpeed = -1.0f;
+                if (active)
+                    icons.Active.insert(&unit);
+                icons.Units.push_back(&unit);
+            }
+    Zelkor::ZKGUIWindow* window = hud.m_pHealthBarsWindow;
+    ASSERT_NE(window, nullptr);
+    Zelkor::ZKGUIWindow* current = ZK.GUI.CurrentWindow;
+    ZK.GUI.CurrentWindow = window;
+    // Apart on a grid, 32 texels drawn at 12.8 to 32 pixels.
+    const int sizes[] = {32, 13, 22, 17, 27};
+    auto paint = [&](int& calls) {
+        icons.UpdateIcons();
+        for (std::size_t i = 0; i < icons.m_vIcons.size(); ++i) {
+            Zelkor::ZKGUIBitmap* icon = icons.m_vIcons[i];
+            icon->x = 20 + static_cast<int>(i % 12) * 45;
+            icon->y = 20 + static_cast<int>(i / 12) * 45;
+            icon->Width = icon->Height = sizes[i % std::size(sizes)];
+        }
+        ZK.NewFrame();
+        EXPECT_EQ(
+            ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0),
+            D3D_OK);
+        ZK.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        ZK.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        ZK.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        const int before = ZK.NumDrawCalls;
+        window->Paint(0.0f);
+        calls = ZK.NumDrawCalls - before;
+        ZK.RenderFrame();
+        return GoldenImage::BackBufferPixels(WindowWidth, WindowHeight);
+    };
+    int joinedCalls = 0, apartCalls = 0;
+    const std::vector<std::uint32_t> joined = paint(joinedCalls);
+    ASSERT_EQ(icons.m_vIcons.size(), 54u);
+    icons.FreeAtlas();
+    const std::vector<std::uint32_t> apart = paint(apartCalls);
+    EXPECT_EQ(joinedCalls, 1);
+    EXPECT_EQ(apartCalls, 54);
+    ASSERT_EQ(joined.size(), apart.size());
+    int differ = 0, drawn = 0;
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        differ += (joined[i] & 0xFFFFFFu) != (apart[i] & 0xFFFFFFu);
+        drawn += (apart[i] & 0xFFFFFFu) != 0x204060u;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 54 * 100); // every icon shows
+    icons.Clear();
+    ZK.GUI.CurrentWindow = current;
 }
 
 TEST_F(UnitTypeIconTest, ABuffRectIsAsWideAsItsTexturesShape) {
