@@ -25,6 +25,8 @@
 #include "Services/GUI/ZK_GUIElement.h"
 #include "World/Overlay/BL_MiniMap.h"
 
+class ID3DXSprite;
+
 class BLBuildingUnit;
 class BLPlayer;
 class BLStaticTerrainDecal;
@@ -508,6 +510,8 @@ public:
     virtual void DrawHUDText(Zelkor::ZKXFont* font, const std::string& text, const int rect[4],
                              unsigned format, std::uint32_t colour, std::uint32_t shadow,
                              int shadowOffset);
+    // While set (begun), the texts queue here and are drawn when it ends.
+    ID3DXSprite* m_pTextSprite = nullptr;
 
     // Key forwards of the click table.
     void CmdAssault() { RunKeyOperation(KeyOperation::Attack); }

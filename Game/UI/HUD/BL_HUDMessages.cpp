@@ -70,10 +70,10 @@ void BLHUDInterface::DrawHUDText(Zelkor::ZKXFont* font, const std::string& text,
         return;
     RECT area{rect[0], rect[1], rect[2], rect[3]};
     if (shadowOffset != 0)
-        font->DrawTextWithShadow(nullptr, text.c_str(), -1, &area, format, colour, shadow,
+        font->DrawTextWithShadow(m_pTextSprite, text.c_str(), -1, &area, format, colour, shadow,
                                  shadowOffset);
     else
-        font->DrawTextA(nullptr, text.c_str(), -1, &area, format, colour);
+        font->DrawTextA(m_pTextSprite, text.c_str(), -1, &area, format, colour);
 }
 
 // ---- Screen messages ----
@@ -118,6 +118,17 @@ void BLHUDInterface::DrawScreenMessages() {
     rect[3] = rect[1] + ScreenMessageHeight;
     Zelkor::ZKXFont* font = g_pBLGameUI ? g_pBLGameUI->GetFont(20) : nullptr;
     const float frame = GameFrameSeconds();
+    // The lines and their shadows queue in one sprite: the glyphs of a page go
+    // in one call, in the order drawn. Made for the frame, as it holds the
+    // device.
+    ID3DXSprite* sprite = nullptr;
+    if (ZK.Device && FAILED(D3DXCreateSprite(ZK.Device, &sprite)))
+        sprite = nullptr;
+    if (sprite && FAILED(sprite->Begin(0))) {
+        sprite->Release();
+        sprite = nullptr;
+    }
+    m_pTextSprite = sprite;
     for (std::size_t i = 0; i < m_vScreenMessages.size();) {
         BLScreenMessage& message = m_vScreenMessages[i];
         message.fTimeLeft -= frame;
@@ -131,6 +142,11 @@ void BLHUDInterface::DrawScreenMessages() {
         rect[1] += ScreenMessageHeight;
         rect[3] += ScreenMessageHeight;
         ++i;
+    }
+    m_pTextSprite = nullptr;
+    if (sprite) {
+        sprite->End();
+        sprite->Release();
     }
 }
 

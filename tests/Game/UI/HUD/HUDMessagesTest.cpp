@@ -1,11 +1,14 @@
 // The HUD's texts from the game: the screen-message queue with its fade and
 // place, mission messages with their voice cues, portraits, paging and the
 // message window that waits for its scrolling text.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Direct3D/D3D9Control.h"
 #include "HUDWorld.h"
+#include "Support/GoldenImage.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "UI/Frame/SE_ScrolledText.h"
 
@@ -54,6 +57,44 @@ TEST_F(HUDMessagesTest, FiveMessagesInOneFrameKeepTheLastFourOldestOnTop) {
         EXPECT_EQ(lines[i].Colour, 0xFF00FF00u);
         EXPECT_EQ(lines[i].Shadow, 0xFF000000u);
     }
+}
+
+// The lines and their shadows go in one call, and the picture is the one
+// each text drawn by itself (shadow, then line) gives.
+TEST_F(HUDMessagesTest, TheLinesAndTheirShadowsGoInOneCallWithTheSamePixels) {
+    TestHUD& hud = Build();
+    for (const char* text : {"Unit lost", "Building complete", "Under attack"})
+        hud.AddScreenMessage(text, 5.0f, 0xFF40FF40u);
+    Zelkor::ZKXFont* font = g_pBLGameUI->GetFont(20);
+    ASSERT_NE(font, nullptr);
+    auto paint = [&](bool joined, std::uint64_t& calls) {
+        ZK.NewFrame();
+        EXPECT_EQ(ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0), D3D_OK);
+        const std::uint64_t before = Platform::D3D9::DrawCount(ZK.Device).draws;
+        if (joined) {
+            hud.DrawScreenMessages();
+        } else {
+            for (const TestHUD::DrawnText& line : ScreenLines())
+                hud.BLHUDInterface::DrawHUDText(font, line.Text, line.Rect, line.Format,
+                                                line.Colour, line.Shadow, line.ShadowOffset);
+        }
+        calls = Platform::D3D9::DrawCount(ZK.Device).draws - before;
+        ZK.RenderFrame();
+        return GoldenImage::BackBufferPixels(WindowWidth, WindowHeight);
+    };
+    std::uint64_t joinedCalls = 0, apartCalls = 0;
+    const std::vector<std::uint32_t> joined = paint(true, joinedCalls);
+    const std::vector<std::uint32_t> apart = paint(false, apartCalls);
+    EXPECT_EQ(joinedCalls, 1u);
+    EXPECT_EQ(apartCalls, 6u);
+    ASSERT_EQ(joined.size(), apart.size());
+    int differ = 0, drawn = 0;
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        differ += (joined[i] & 0xFFFFFFu) != (apart[i] & 0xFFFFFFu);
+        drawn += (apart[i] & 0xFFFFFFu) != 0x203040u;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 3 * 50); // every line shows
 }
 
 TEST_F(HUDMessagesTest, AMessageFadesInItsLastQuarterAndGoesBelowZero) {
