@@ -300,20 +300,27 @@ void DrawFrames(benchmark::State& state, Match& match) {
     double render = 0.0;
     // The drawing's processor time by the frame's steps: where it grows.
     std::map<std::string, double> stepCpu;
+    // And their draw calls by step, over all the frames (`frames_calls_*`).
+    std::map<std::string, double> stepCalls;
     std::vector<std::string> steps;
     std::vector<double> marks;
+    std::vector<std::uint64_t> draws;
     for (auto _ : state) {
         match.Step();
         steps.clear();
         marks.clear();
+        draws.clear();
         BLGameApplication::s_pPassTrace = &steps;
         BLGameApplication::s_pPassCpu = &marks;
+        BLGameApplication::s_pPassDraws = &draws;
+        const std::uint64_t first = Platform::D3D9::DrawCount(Zelkor::ZK.Device).draws;
         const double before = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         match.App.Render();
         glFinish();
         const double after = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         BLGameApplication::s_pPassTrace = nullptr;
         BLGameApplication::s_pPassCpu = nullptr;
+        BLGameApplication::s_pPassDraws = nullptr;
         render += after - before;
         double previous = before;
         for (std::size_t i = 0; i < steps.size() && i < marks.size(); ++i) {
@@ -321,10 +328,18 @@ void DrawFrames(benchmark::State& state, Match& match) {
             previous = marks[i];
         }
         stepCpu["Rest"] += after - previous;
+        std::uint64_t drawn = first;
+        for (std::size_t i = 0; i < steps.size() && i < draws.size(); ++i) {
+            stepCalls[steps[i]] += double(draws[i] - drawn);
+            drawn = draws[i];
+        }
+        stepCalls["Rest"] += double(Platform::D3D9::DrawCount(Zelkor::ZK.Device).draws - drawn);
     }
     const double frames = double(std::max<std::int64_t>(1, state.iterations()));
     for (const auto& [step, ms] : stepCpu)
         state.counters["cpu_" + step + "_ms"] = ms / frames;
+    for (const auto& [step, count] : stepCalls)
+        state.counters["frames_calls_" + step] = count / frames;
     const Platform::D3D9::DrawCounts end = Platform::D3D9::DrawCount(Zelkor::ZK.Device);
     state.counters["draw_calls"] = double(end.draws - start.draws) / frames;
     state.counters["indexed_calls"] = double(end.indexed - start.indexed) / frames;
