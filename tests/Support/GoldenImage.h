@@ -109,6 +109,22 @@ inline void ExpectMatches(const std::vector<std::uint32_t>& actual, int width, i
     }
 }
 
+// Fails the running test unless two paintings of one picture (drawn two ways)
+// are equal pixel for pixel, and unless more than `least` pixels of it differ
+// from the cleared `background` (so that an empty picture does not pass).
+inline void ExpectSamePicture(const std::vector<std::uint32_t>& one,
+                              const std::vector<std::uint32_t>& other, std::uint32_t background,
+                              int least) {
+    ASSERT_EQ(one.size(), other.size());
+    int differ = 0, drawn = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        differ += (one[i] & 0xFFFFFFu) != (other[i] & 0xFFFFFFu);
+        drawn += (other[i] & 0xFFFFFFu) != background;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, least);
+}
+
 // A texture resource of flat colour with a 1-pixel frame at half the colour.
 inline void FramedTexture(const char* name, int size, std::uint8_t r, std::uint8_t g,
                           std::uint8_t b) {

@@ -87,14 +87,7 @@ TEST_F(HUDMessagesTest, TheLinesAndTheirShadowsGoInOneCallWithTheSamePixels) {
     const std::vector<std::uint32_t> apart = paint(false, apartCalls);
     EXPECT_EQ(joinedCalls, 1u);
     EXPECT_EQ(apartCalls, 6u);
-    ASSERT_EQ(joined.size(), apart.size());
-    int differ = 0, drawn = 0;
-    for (std::size_t i = 0; i < joined.size(); ++i) {
-        differ += (joined[i] & 0xFFFFFFu) != (apart[i] & 0xFFFFFFu);
-        drawn += (apart[i] & 0xFFFFFFu) != 0x203040u;
-    }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(drawn, 3 * 50); // every line shows
+    GoldenImage::ExpectSamePicture(joined, apart, 0x203040u, 3 * 50); // every line shows
 }
 
 TEST_F(HUDMessagesTest, AMessageFadesInItsLastQuarterAndGoesBelowZero) {

@@ -311,14 +311,7 @@ TEST_F(UnitTypeIconTest, EveryPictureDrawsFromTheAtlasInOneCallAsFromItsOwnTextu
     const std::vector<std::uint32_t> apart = paint(apartCalls);
     EXPECT_EQ(joinedCalls, 1);
     EXPECT_EQ(apartCalls, 54);
-    ASSERT_EQ(joined.size(), apart.size());
-    int differ = 0, drawn = 0;
-    for (std::size_t i = 0; i < joined.size(); ++i) {
-        differ += (joined[i] & 0xFFFFFFu) != (apart[i] & 0xFFFFFFu);
-        drawn += (apart[i] & 0xFFFFFFu) != 0x204060u;
-    }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(drawn, 54 * 100); // every icon shows
+    GoldenImage::ExpectSamePicture(joined, apart, 0x204060u, 54 * 100); // every icon shows
     icons.Clear();
     ZK.GUI.CurrentWindow = current;
 }
