@@ -72,11 +72,6 @@ OTHER_PROGRAM_TESTS+=:NetLoopbackTest.*:NetworkMenusTwoProcessTest.*:HostTest.*
 # (its walk-on depends on the C runtime's random draws, which earlier tests
 # move on). CTest still runs it alone.
 OTHER_PROGRAM_TESTS+=:AttackOrdersLevelTest.UnitsOrderedTogetherAtAWideBuildingWalkOnUntilTheyFire
-# Another, found: after level60's other production test, or in some shuffled
-# orders, a few men of the squads ordered in a row still stop on one another
-# at the exit (a follower's own destination is cleared when a squad mate
-# passes a waypoint before its path arrived). CTest runs it alone.
-OTHER_PROGRAM_TESTS+=:Level60ProductionTest.SquadsOrderedInARowStandAroundTheExitEachOnAPlaceOfItsOwn
 # GoogleTest takes one filter: a narrowing given in GTEST_FILTER is kept.
 case "${GTEST_FILTER:-*}" in
   *-*) SHUFFLED_FILTER="${GTEST_FILTER}:$OTHER_PROGRAM_TESTS" ;;
