@@ -67,11 +67,6 @@ echo "shuffled in-process runs, seed $SEED"
 OTHER_PROGRAM_TESTS=ProgramTest.*:PlayMenusTest.*:*PlaySelectionTest.*:*PlayFrameTest.*
 OTHER_PROGRAM_TESTS+=:PlayPortalTest.*:SaveSlotTest.KilledWhileSavingLeavesSavesThatLoad
 OTHER_PROGRAM_TESTS+=:NetLoopbackTest.*:NetworkMenusTwoProcessTest.*:HostTest.*
-# A known order dependence, not yet found: after some orders of the other
-# level tests one of five units ordered onto level14's barracks stops short
-# (its walk-on depends on the C runtime's random draws, which earlier tests
-# move on). CTest still runs it alone.
-OTHER_PROGRAM_TESTS+=:AttackOrdersLevelTest.UnitsOrderedTogetherAtAWideBuildingWalkOnUntilTheyFire
 # GoogleTest takes one filter: a narrowing given in GTEST_FILTER is kept.
 case "${GTEST_FILTER:-*}" in
   *-*) SHUFFLED_FILTER="${GTEST_FILTER}:$OTHER_PROGRAM_TESTS" ;;
