@@ -58,6 +58,29 @@ protected:
         return {box.x * scale.x, box.y * scale.y, box.z * scale.z};
     }
 
+    // The level's bunker and a rifleman of the other side 2,500 units off,
+    // sent by a right click three quarters up the model, over its middle: on
+    // its roof, well above the foot of its walls. Fails the test (fatally)
+    // when a step cannot be taken.
+    struct RoofOrder {
+        BLBunkerUnit* Bunker = nullptr;
+        BLUnit* Rifleman = nullptr;
+        D3DXVECTOR3 At{0.0f, 0.0f, 0.0f}, Roof{0.0f, 0.0f, 0.0f};
+    };
+    void OrderARiflemanOntoTheRoof(RoofOrder& o) {
+        o.Bunker = LoadBunker();
+        ASSERT_NE(o.Bunker, nullptr);
+        o.At = o.Bunker->GetPosition();
+        const float height = Size(o.Bunker).y;
+        ASSERT_GT(height, 0.0f);
+        o.Roof = o.At + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
+        o.Rifleman = Make("RussianInfantry", o.At + D3DXVECTOR3(-2500.0f, 0.0f, -2500.0f));
+        ASSERT_NE(o.Rifleman, nullptr);
+        ASSERT_NE(o.Rifleman->m_iPlayer, o.Bunker->m_iPlayer);
+        RightClickAt({o.Rifleman}, o.Roof, o.At.y);
+        EXPECT_EQ(o.Rifleman->GetMousePointUnit(), o.Bunker) << "the click went to the ground";
+    }
+
     // A camera above and behind the point (towards -z), looking down at it as
     // the game's camera does, on a 1024 x 768 screen that sees 90 degrees
     // each way.
@@ -180,21 +203,13 @@ TEST_F(BunkerClickLevelTest, TheUnitUnderTheCursorIsTheOneDrawnThere) {
 }
 
 TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePutsTheRiflemanIn) {
-    BLBunkerUnit* bunker = LoadBunker();
-    ASSERT_NE(bunker, nullptr);
-    const D3DXVECTOR3 at = bunker->GetPosition();
-    const float height = Size(bunker).y;
-    ASSERT_GT(height, 0.0f);
-    // Three quarters up the model, over its middle: on its roof, well above
-    // the foot of its walls.
-    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
-
-    BLUnit* rifleman = Make("RussianInfantry", at + D3DXVECTOR3(-2500.0f, 0.0f, -2500.0f));
-    ASSERT_NE(rifleman, nullptr);
-    ASSERT_NE(rifleman->m_iPlayer, bunker->m_iPlayer);
-
-    RightClickAt({rifleman}, roof, at.y);
-    EXPECT_EQ(rifleman->GetMousePointUnit(), bunker) << "the click went to the ground";
+    RoofOrder order;
+    OrderARiflemanOntoTheRoof(order);
+    if (HasFatalFailure())
+        return;
+    BLBunkerUnit* bunker = order.Bunker;
+    BLUnit* rifleman = order.Rifleman;
+    const D3DXVECTOR3 at = order.At, roof = order.Roof;
     EXPECT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
         << "the bunker was never taken over";
 
@@ -213,19 +228,13 @@ TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePuts
 // outside: the same order given again at once is no double click and puts him
 // in.
 TEST_F(BunkerClickLevelTest, TheSameRightClickOnTheRoofAfterTheCapturePutsTheRiflemanIn) {
-    BLBunkerUnit* bunker = LoadBunker();
-    ASSERT_NE(bunker, nullptr);
-    const D3DXVECTOR3 at = bunker->GetPosition();
-    const float height = Size(bunker).y;
-    ASSERT_GT(height, 0.0f);
-    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
-
-    BLUnit* rifleman = Make("RussianInfantry", at + D3DXVECTOR3(-2500.0f, 0.0f, -2500.0f));
-    ASSERT_NE(rifleman, nullptr);
-    ASSERT_NE(rifleman->m_iPlayer, bunker->m_iPlayer);
-
-    RightClickAt({rifleman}, roof, at.y);
-    EXPECT_EQ(rifleman->GetMousePointUnit(), bunker) << "the click went to the ground";
+    RoofOrder order;
+    OrderARiflemanOntoTheRoof(order);
+    if (HasFatalFailure())
+        return;
+    BLBunkerUnit* bunker = order.Bunker;
+    BLUnit* rifleman = order.Rifleman;
+    const D3DXVECTOR3 at = order.At, roof = order.Roof;
     ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
         << "the bunker was never taken over";
     // The capture itself leaves him standing outside.

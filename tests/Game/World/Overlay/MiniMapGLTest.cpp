@@ -332,6 +332,19 @@ protected:
         EXPECT_EQ(Platform::D3D9::ProgramFailures(), 0u);
         return GoldenImage::BackBufferPixels(Size, Size);
     }
+    // The frame drawn with the device's calls recorded; `lists` takes the
+    // triangle-list draws in their order.
+    std::vector<std::uint32_t> DrawRecordingLists(std::vector<std::string>& lists) {
+        Platform::D3D9::ClearRecorder();
+        Platform::D3D9::EnableRecorder(true);
+        std::vector<std::uint32_t> frame = Draw();
+        Platform::D3D9::EnableRecorder(false);
+        for (const std::string& call : Platform::D3D9::RecordedCallTexts())
+            if (call.rfind("DrawPrimitiveUP(4,", 0) == 0)
+                lists.push_back(call);
+        Platform::D3D9::ClearRecorder();
+        return frame;
+    }
     static constexpr int Size = 256;
     std::unique_ptr<CacheHome> Home;
     ProbedMiniMap Map;
@@ -379,15 +392,8 @@ TEST_F(MiniMapProbeGLTest, MarkersOfOnePictureInARowAreOneCall) {
     ASSERT_EQ(Map.AddSprite(D3DXVECTOR3(2000, 0, 2000), Marker, 0.4f, 0xFF0000FF), 2);
     ASSERT_EQ(Map.AddSprite(D3DXVECTOR3(4000, 0, 7000), other, 0.4f, 0xFFFFFFFF), 3);
     ASSERT_EQ(Map.AddSprite(D3DXVECTOR3(2000, 0, 2000), Marker, 0.4f, 0xFFFFFF00), 4);
-    Platform::D3D9::ClearRecorder();
-    Platform::D3D9::EnableRecorder(true);
-    const std::vector<std::uint32_t> frame = Draw();
-    Platform::D3D9::EnableRecorder(false);
     std::vector<std::string> quads;
-    for (const std::string& call : Platform::D3D9::RecordedCallTexts())
-        if (call.rfind("DrawPrimitiveUP(4,", 0) == 0)
-            quads.push_back(call);
-    Platform::D3D9::ClearRecorder();
+    const std::vector<std::uint32_t> frame = DrawRecordingLists(quads);
     EXPECT_EQ(quads, (std::vector<std::string>{"DrawPrimitiveUP(4,6,36)", "DrawPrimitiveUP(4,2,36)",
                                                "DrawPrimitiveUP(4,2,36)"}));
     auto at = [&](int x, int y) { return frame[std::size_t(y) * Size + std::size_t(x)]; };
@@ -435,15 +441,8 @@ TEST_F(MiniMapProbeGLTest, EventRingsGoInOneCall) {
     ASSERT_EQ(Map.m_EventMarkers.size(), 3u);
     for (auto& marker : Map.m_EventMarkers)
         marker.size = 20;
-    Platform::D3D9::ClearRecorder();
-    Platform::D3D9::EnableRecorder(true);
-    const std::vector<std::uint32_t> frame = Draw();
-    Platform::D3D9::EnableRecorder(false);
     std::vector<std::string> quads;
-    for (const std::string& call : Platform::D3D9::RecordedCallTexts())
-        if (call.rfind("DrawPrimitiveUP(4,", 0) == 0)
-            quads.push_back(call);
-    Platform::D3D9::ClearRecorder();
+    const std::vector<std::uint32_t> frame = DrawRecordingLists(quads);
     // The rings' six triangles in one list.
     EXPECT_EQ(quads, (std::vector<std::string>{"DrawPrimitiveUP(4,6,36)"}));
     // The magenta ring lies over the green one on the same spot (the map
