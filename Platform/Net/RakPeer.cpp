@@ -240,6 +240,18 @@ public:
         return bound.port;
     }
 
+    bool Acknowledged() const {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (std::size_t i = 0; m_pHost && i < m_pHost->peerCount; ++i) {
+            const ENetPeer& peer = m_pHost->peers[i];
+            if (peer.state == ENET_PEER_STATE_CONNECTED &&
+                (!enet_list_empty(&peer.outgoingCommands) ||
+                 !enet_list_empty(&peer.sentReliableCommands)))
+                return false;
+        }
+        return true;
+    }
+
     // Stops the service thread, says goodbye to every peer (waiting up to
     // blockMs for the answers) when graceful, then closes the socket.
     void CloseHost(bool graceful, unsigned int blockMs) {
@@ -547,6 +559,7 @@ public:
     void AttachPlugin(PluginInterface* plugin) override { Attach(plugin); }
     void DetachPlugin(PluginInterface* plugin) override { Detach(plugin); }
     std::uint16_t GetPort() const override { return Port(); }
+    bool IsEverythingAcknowledged() const override { return Acknowledged(); }
 
 private:
     void OnConnect(ENetEvent& event) override {
@@ -700,6 +713,7 @@ public:
     void AttachPlugin(PluginInterface* plugin) override { Attach(plugin); }
     void DetachPlugin(PluginInterface* plugin) override { Detach(plugin); }
     std::uint16_t GetPort() const override { return Port(); }
+    bool IsEverythingAcknowledged() const override { return Acknowledged(); }
 
 private:
     void OnConnect(ENetEvent& event) override {

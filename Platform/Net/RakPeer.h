@@ -104,6 +104,10 @@ public:
     virtual void DetachPlugin(PluginInterface* plugin) = 0;
     // The port the socket is bound to (0 before it is).
     virtual std::uint16_t GetPort() const = 0;
+    // True when the other end has acknowledged every reliable message sent so
+    // far and nothing waits to leave: all of it is in the other end's hands,
+    // and its next Receive hands it out.
+    virtual bool IsEverythingAcknowledged() const = 0;
 };
 
 class RakServerInterface : public RakPeerInterface {

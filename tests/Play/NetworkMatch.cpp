@@ -159,12 +159,13 @@ std::string CompareDigests(Walkthrough& host, Walkthrough& joined, int round,
     return difference;
 }
 
-// The steps that open a look's orders: stand still, say so, and wait for
-// the digest's steps.
+// The steps that open a look's orders: stand still, wait until the other
+// program holds everything this one sent, say so, and wait for the digest's
+// steps (by then each has the other's messages in hand).
 std::string HoldForDigest(const Walkthrough& side, int round) {
     const std::string name = std::to_string(round);
-    return "hold\ntouch " + side.Game.Dir + "/held" + name + "\nsteps " + side.Game.Dir + "/sync" +
-           name + ".txt\n";
+    return "hold\ndelivered\ntouch " + side.Game.Dir + "/held" + name + "\nsteps " + side.Game.Dir +
+           "/sync" + name + ".txt\n";
 }
 
 // The end screen: its result line and the statistics' play time are painted.

@@ -340,6 +340,13 @@ void BLGameApplication::FrameMoveNet() {
         return;
     }
     AdvanceClock(*this);
+    if (g_pBLTimer && g_pBLTimer->m_bHeld) {
+        // A test reads both programs' state: what the peer sent meanwhile
+        // has arrived above, but no logic step runs. A step taken while held
+        // (the units go on deciding) would change this side after it had
+        // told the test its state, and tell the peer too late for the peer's.
+        return;
+    }
     if (m_bLevelLoadPending) {
         LoadLevelSynch(m_strPendingLevel, m_bPendingFromSave);
         if (!IsNetGame())

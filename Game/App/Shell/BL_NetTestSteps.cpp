@@ -269,6 +269,29 @@ bool Settled(const std::string& argument, int frame) {
     return true;
 }
 
+// Everything this program sent is in the peer's hands: no message waits in
+// the frame's pools, and the connection has all of them acknowledged. The
+// peer's next update then takes them; a test holding both programs waits for
+// this on each before it reads their states.
+bool Delivered(const std::string&, int) {
+    BLNetPacketPools* pools = nullptr;
+    const RakPeerInterface* peer = nullptr;
+    if (g_pBLNetServer) {
+        pools = g_pBLNetServer;
+        peer = g_pBLNetServer->m_pPeer;
+    } else if (g_pBLNetClient) {
+        pools = g_pBLNetClient;
+        peer = g_pBLNetClient->m_pPeer;
+    }
+    if (!pools || !peer || !pools->HasRemotePeer())
+        return true; // no connection: nothing can arrive
+    for (const auto pool : {BLNetPacketPools::ReliableFrame, BLNetPacketPools::UnreliableFrame,
+                            BLNetPacketPools::ImmediatePacket})
+        if (pools->UsedCount(pool) > 0)
+            return false;
+    return peer->IsEverythingAcknowledged();
+}
+
 bool Units(const std::string& path, int) {
     const std::map<std::uint32_t, std::string> lines = UnitLines();
     {
@@ -386,6 +409,7 @@ void Register() {
     BLTestScript::Add("slow", Slow);
     BLTestScript::Add("order", Order);
     BLTestScript::Add("settled", Settled);
+    BLTestScript::Add("delivered", Delivered);
     BLTestScript::Add("units", Units);
     BLTestScript::Add("sameunits", SameUnits);
 }

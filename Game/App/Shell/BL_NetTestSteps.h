@@ -15,6 +15,8 @@
 //                click sends them, to DX, DZ from the middle of them; until
 //                one of them sets off
 //   settled N    until no unit has moved or changed state for N frames
+//   delivered    until the peer has acknowledged every message sent here
+//                (none waits in this frame's pools either)
 //   units PATH   every unit with a network id into PATH, one a line: id,
 //                type, player (0 this machine's), position, health, state
 //   sameunits MINE THEIRS   once both lists exist, logs whether they agree

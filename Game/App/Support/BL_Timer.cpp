@@ -43,7 +43,9 @@ void BLTimer::Update() {
                 m_fSpeed = m_fTargetSpeed;
         }
     }
-    m_fScaledFrameTicks = m_fFrameTicks * m_fSpeed;
+    // A held clock has no game time whatever its speed: a network game's
+    // speed change (the match ending on the peer's word) sets speed 1 at once.
+    m_fScaledFrameTicks = m_bHeld ? 0.0f : m_fFrameTicks * m_fSpeed;
     m_fScaledFrameSeconds = m_fScaledFrameTicks / m_fTicksPerSecond;
     m_fGameTime += m_fScaledFrameSeconds;
 }

@@ -190,6 +190,33 @@ TEST_F(RakPeerTest, BothReliabilityKindsCarryTheBytesWithTheIdFirst) {
     }
 }
 
+// A sender told that everything it sent is acknowledged knows the other end
+// holds it: one drain of the other end's Receive, without waiting, hands out
+// every message (a test that holds two programs to compare them relies on
+// it). The burst is far larger than the connection's window: it takes many
+// round trips, so an answer given too early leaves messages on the way.
+TEST_F(RakPeerTest, EverythingAcknowledgedMeansTheOtherEndHoldsEveryMessage) {
+    Recorder seen;
+    RakClientInterface* client = Connected(seen);
+    serverSeen.packets.clear();
+    constexpr int Count = 400;
+    for (int i = 0; i < Count; ++i) {
+        BitStream stream = Message({90});
+        for (int word = 0; word < 250; ++word)
+            stream.Write(static_cast<std::int32_t>(i));
+        ASSERT_TRUE(client->Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0));
+    }
+    // Only the sender is asked: the other end's own thread acknowledges.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!client->IsEverythingAcknowledged()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    while (Packet* packet = server->Receive())
+        server->DeallocatePacket(packet);
+    EXPECT_EQ(serverSeen.packets.size(), static_cast<std::size_t>(Count));
+}
+
 TEST_F(RakPeerTest, OneReceiveHandsEveryWaitingPacketToThePlugins) {
     Recorder seen;
     RakClientInterface* client = Connected(seen);

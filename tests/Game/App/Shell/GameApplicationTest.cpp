@@ -13,6 +13,7 @@
 #include "Game/App/UserFolders.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_ProcessWorker.h"
+#include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 
@@ -432,6 +433,44 @@ TEST_F(FrameUpdateTest, AFrameWhileTheClockIsHeldHasNoGameTime) {
         EXPECT_EQ(timer.m_fFrameTicks, 4.0f) << "the cameras keep their time";
     }
     timer.m_bHeld = false;
+}
+
+// So in a network game: while a test holds both programs to compare them,
+// what the peer sent still arrives, but no logic step runs, not even once
+// the match's end (the peer's word; the winner's slow-down) has set the
+// network game's speed to 1 at once. A held program that went on fighting
+// told its peer of the hits after the peer had written its state.
+TEST_F(FrameUpdateTest, ANetworkFrameWhileTheClockIsHeldRunsNoLogicStep) {
+    struct NetworkGame {
+        BLTimer::NetworkMatchQuery Was = BLTimer::s_IsNetworkGame;
+        NetworkGame() {
+            BLTimer::s_IsNetworkGame = [] { return true; };
+        }
+        ~NetworkGame() { BLTimer::s_IsNetworkGame = Was; }
+    } networkGame;
+    BLTimer timer;
+    timer.m_fForcedFrameTicks = 60.0f;
+    BLNetServer server;
+    server.SetState(BLNetServer::RunningState);
+    App.BLNetMode = 1;
+    App.m_bWorldActive = true;
+    ScriptedUnit* unit = Add(0);
+    App.FrameMoveNet();
+    ASSERT_EQ(unit->Updates, 1);
+    const float gameTime = timer.m_fGameTime;
+    timer.m_fSpeed = timer.m_fTargetSpeed = 0.0f;
+    timer.m_bHeld = true;
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 1)
+            timer.ChangeSpeed(0.0f, 0.2f); // as the winner's, in a network game
+        App.FrameMoveNet();
+        EXPECT_EQ(unit->Updates, 1) << frame;
+        EXPECT_EQ(timer.m_fGameTime, gameTime) << frame;
+    }
+    timer.m_bHeld = false;
+    App.FrameMoveNet();
+    EXPECT_EQ(unit->Updates, 2);
+    EXPECT_GT(timer.m_fGameTime, gameTime);
 }
 
 TEST_F(FrameUpdateTest, AUnitMarkedInItsUpdateIsDeletedUnderTheWorkerLock) {

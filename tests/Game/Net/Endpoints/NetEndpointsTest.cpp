@@ -67,6 +67,7 @@ public:
     void AttachPlugin(PluginInterface* p) override { plugin = p; }
     void DetachPlugin(PluginInterface*) override { plugin = nullptr; }
     std::uint16_t GetPort() const override { return 0; }
+    bool IsEverythingAcknowledged() const override { return true; }
 
     void Queue(std::vector<std::uint8_t> bytes, PlayerID from = Remote) {
         incoming.push_back({std::move(bytes), from});

@@ -80,6 +80,7 @@ public:
     void AttachPlugin(PluginInterface*) override {}
     void DetachPlugin(PluginInterface*) override {}
     std::uint16_t GetPort() const override { return 0; }
+    bool IsEverythingAcknowledged() const override { return true; }
 
 private:
     struct Held : Packet {
