@@ -6,7 +6,8 @@
 // indexed), the processor time a drawn frame of the main thread and of the
 // whole process (the renderer's threads too), the logic step's median, p99
 // and worst processor time over two game minutes of steps (the first two, and
-// minutes 18 to 20), each part's share of the worst steps, and what one frame
+// minutes 18 to 20), each part's share of the worst steps and the long path
+// searches they hold (the p99 of the steps without one), and what one frame
 // draws (units, buildings, wrecks, decals, particles, projectiles) with the
 // draw calls of each of the frame's steps. The match between them is played
 // at four ticks a logic step, drawn every 30 steps (what ages as it is drawn
@@ -70,6 +71,7 @@ struct StepTime {
     double Total = 0.0;
     std::array<double, PartCount> Parts{};
     std::uint64_t Searches = 0; // path searches run
+    std::uint64_t Long = 0;     // of them, those past BLPathFinder::LongSearchNodes
     std::uint64_t Expanded = 0; // nodes the last of them expanded
 };
 
@@ -132,10 +134,13 @@ struct Match : Level60Scene {
         probe.Last = start;
         const std::uint64_t searches =
             BLPathFinder::Instance ? BLPathFinder::Instance->m_iSearchesRun : 0;
+        const std::uint64_t long_ =
+            BLPathFinder::Instance ? BLPathFinder::Instance->m_iLongSearches : 0;
         App.StepLogic(BLGameApplication::LogicStep::Frame, &probe);
         time.Total = CpuMs(CLOCK_THREAD_CPUTIME_ID) - start;
         if (BLPathFinder::Instance) {
             time.Searches = BLPathFinder::Instance->m_iSearchesRun - searches;
+            time.Long = BLPathFinder::Instance->m_iLongSearches - long_;
             if (time.Searches)
                 time.Expanded = std::uint64_t(BLPathFinder::Instance->m_iLastExpanded);
         }
@@ -273,7 +278,7 @@ void ReportSteps(benchmark::State& state, const std::vector<StepTime>& steps,
     const double p99 = Percentile(totals, 0.99);
     std::array<double, PartCount> worst{};
     int count = 0;
-    double searched = 0.0, expanded = 0.0;
+    double searched = 0.0, longSearches = 0.0, expanded = 0.0;
     for (const StepTime& step : steps) {
         if (step.Total < p99)
             continue;
@@ -281,13 +286,27 @@ void ReportSteps(benchmark::State& state, const std::vector<StepTime>& steps,
         for (int i = 0; i < PartCount; ++i)
             worst[i] += step.Parts[i];
         searched += double(step.Searches);
+        longSearches += double(step.Long);
         expanded += double(step.Expanded);
     }
     state.counters["worst_searches"] = count ? searched / count : 0.0;
+    state.counters["worst_long_searches"] = count ? longSearches / count : 0.0;
     state.counters["worst_last_expanded"] = count ? expanded / count : 0.0;
     for (int i = 0; i < PartCount; ++i)
         state.counters[std::string("worst_") + PartNames[i] + "_ms"] =
             count ? worst[i] / count : 0.0;
+    // The steps that ran a long search, and the median of the others: what the
+    // p99 would be without them.
+    std::vector<double> without;
+    int withLong = 0;
+    for (const StepTime& step : steps) {
+        if (step.Long)
+            ++withLong;
+        else
+            without.push_back(step.Total);
+    }
+    state.counters["steps_long_search"] = withLong;
+    state.counters["logic_p99_no_long_ms"] = Percentile(without, 0.99);
 }
 
 // Drawn frames at one step each, each waited for: draw calls and processor

@@ -29,6 +29,12 @@ void ZKXFont::DrawTextA(ID3DXSprite* sprite, const char* text, int count, RECT* 
 
 void ZKXFont::DrawTextWithShadow(ID3DXSprite* sprite, const char* text, int count, RECT* rect,
                                  DWORD format, D3DCOLOR color, D3DCOLOR shadowColor, int offset) {
+    // Without the caller's sprite the shadow and the text queue in one of
+    // their own: a glyph page's quads of both go in one call, drawn in the
+    // same order with the same states as two calls would draw them.
+    ID3DXSprite* own = sprite || !D3DFont || !text ? nullptr : BeginOwnSprite();
+    if (own)
+        sprite = own;
     if (rect) {
         rect->left += offset;
         rect->right += offset;
@@ -43,6 +49,25 @@ void ZKXFont::DrawTextWithShadow(ID3DXSprite* sprite, const char* text, int coun
         rect->bottom -= offset;
     }
     DrawTextA(sprite, text, count, rect, format, color);
+    if (own) {
+        own->End();
+        own->Release();
+    }
+}
+
+ID3DXSprite* ZKXFont::BeginOwnSprite() {
+    IDirect3DDevice9* device = nullptr;
+    if (FAILED(D3DFont->GetDevice(&device)) || !device)
+        return nullptr;
+    ID3DXSprite* sprite = nullptr;
+    if (FAILED(D3DXCreateSprite(device, &sprite)))
+        sprite = nullptr;
+    device->Release();
+    if (sprite && FAILED(sprite->Begin(0))) {
+        sprite->Release();
+        sprite = nullptr;
+    }
+    return sprite;
 }
 
 BOOL ZKXFont::GetTextMetricsA(TEXTMETRICA* metrics) {

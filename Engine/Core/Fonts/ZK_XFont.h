@@ -23,6 +23,7 @@ public:
                    D3DCOLOR color);
     // The text in the shadow colour moved right and down by `offset` pixels,
     // then in the colour at the rectangle; the rectangle is as given afterwards.
+    // Without a sprite both are drawn at once, one call for each glyph page.
     void DrawTextWithShadow(ID3DXSprite* sprite, const char* text, int count, RECT* rect,
                             DWORD format, D3DCOLOR color, D3DCOLOR shadowColor, int offset);
     BOOL GetTextMetricsA(TEXTMETRICA* metrics);
@@ -31,6 +32,10 @@ public:
     HRESULT PreloadText(const char* text, int count);
 
     ID3DXFont* D3DFont = nullptr;
+
+private:
+    // A sprite of the font's device, begun; null when none could be made.
+    ID3DXSprite* BeginOwnSprite();
 };
 
 } // namespace Zelkor

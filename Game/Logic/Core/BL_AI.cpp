@@ -95,8 +95,7 @@ BLAI::~BLAI() {
 }
 
 void BLAI::DrawDamageIcons() const {
-    for (BLDamageIcon* icon : m_DamageIcons)
-        icon->Draw();
+    BLDamageIcon::DrawAll(m_DamageIcons);
 }
 
 BLGroup* BLAI::FindGroupById(int number) const {

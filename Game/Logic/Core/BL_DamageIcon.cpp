@@ -1,5 +1,5 @@
 // Floating numbers: their rise and fade on the game clock, their place on the
-// screen and their text with a shadow.
+// screen and their text with a shadow, all of the frame's in one sprite.
 #include "Logic/Core/BL_DamageIcon.h"
 
 #include <algorithm>
@@ -60,7 +60,7 @@ void BLDamageIcon::UpdateScreenPosition() {
     m_fScreenY = screen.y;
 }
 
-void BLDamageIcon::Draw() {
+void BLDamageIcon::Draw(ID3DXSprite* sprite) {
     const auto width = static_cast<float>(g_GameSettings.r_ScreenWidth);
     const auto height = static_cast<float>(g_GameSettings.r_ScreenHeight);
     if (!(m_fScreenX > 0.0f && m_fScreenX < width && m_fScreenY > 0.0f && m_fScreenY < height))
@@ -71,5 +71,23 @@ void BLDamageIcon::Draw() {
     RECT rect{static_cast<LONG>(m_fScreenX), static_cast<LONG>(m_fScreenY),
               static_cast<LONG>(m_fScreenX) + 100, static_cast<LONG>(m_fScreenY) + 100};
     const std::uint32_t shadow = m_Colour & 0xFF000000u;
-    font->DrawTextWithShadow(nullptr, m_sText.c_str(), -1, &rect, DT_NOCLIP, m_Colour, shadow, 2);
+    font->DrawTextWithShadow(sprite, m_sText.c_str(), -1, &rect, DT_NOCLIP, m_Colour, shadow, 2);
+}
+
+void BLDamageIcon::DrawAll(const std::list<BLDamageIcon*>& icons) {
+    if (icons.empty())
+        return;
+    ID3DXSprite* sprite = nullptr;
+    if (Zelkor::ZK.Device && FAILED(D3DXCreateSprite(Zelkor::ZK.Device, &sprite)))
+        sprite = nullptr;
+    if (sprite && FAILED(sprite->Begin(0))) {
+        sprite->Release();
+        sprite = nullptr;
+    }
+    for (BLDamageIcon* icon : icons)
+        icon->Draw(sprite);
+    if (sprite) {
+        sprite->End();
+        sprite->Release();
+    }
 }

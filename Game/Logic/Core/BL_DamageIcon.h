@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 
+#include "D3DX/Font/D3DX9Font.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLDamageIcon {
@@ -18,7 +20,12 @@ public:
     virtual void Init(const std::string& text, const D3DXVECTOR3& position, std::uint32_t colour,
                       float lifetime);
     virtual void Update();
-    virtual void Draw();
+    // Draws it by itself with a null sprite, or queues its text and shadow
+    // into the caller's begun sprite.
+    virtual void Draw(ID3DXSprite* sprite);
+    // Every icon of the list, their texts and shadows queued in one sprite:
+    // the glyphs of a page go in one call for all of them, in list order.
+    static void DrawAll(const std::list<BLDamageIcon*>& icons);
 
     std::string m_sText;
     D3DXVECTOR3 m_vPosition{0.0f, 0.0f, 0.0f};

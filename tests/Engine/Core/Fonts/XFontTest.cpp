@@ -1,17 +1,20 @@
 // X fonts: the engine's D3DX font resource. On the recording back end, how
 // the engine makes them and what DrawTextWithShadow draws; on the OpenGL back
 // end, where the text's pixels land inside the rectangle for the alignment,
-// word-break and clipping flags.
+// word-break and clipping flags, and a shadowed text's pixels in one call.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Core/Fonts/ZK_XFont.h"
+#include "Direct3D/D3D9Control.h"
 #include "Direct3D/GL/GLContext.h"
 #include "Engine/Core/Pipeline/PipelineFixture.h"
+#include "Support/GoldenImage.h"
 #include "Support/ReadBack.h"
 #include "Support/RequireOpenGL.h"
 
@@ -28,14 +31,15 @@ ZKXFont* MakeFont(int height, const char* face = "DejaVu Sans") {
                           DEFAULT_QUALITY, DEFAULT_PITCH, face);
 }
 
-// The screen box and colour of the text vertices of one captured draw.
+// The screen box and colour of the text vertices [first, end) of one
+// captured draw.
 struct DrawnText {
     float Left = 1e9f, Top = 1e9f;
     D3DCOLOR Color = 0;
 };
-DrawnText Drawn(const PipelineTesting::CapturedDraw& draw) {
+DrawnText Drawn(const PipelineTesting::CapturedDraw& draw, int first, int end) {
     DrawnText out;
-    for (int i = 0; i < draw.VertexCount(); ++i) {
+    for (int i = first; i < end; ++i) {
         const std::uint8_t* p = draw.Bytes.data() + std::size_t(i) * draw.Stride;
         float x, y;
         std::memcpy(&x, p, 4);
@@ -108,7 +112,7 @@ TEST_F(XFontTest, AFontWhoseCreationFailedDrawsNothingAndReportsFailure) {
     ZK.DeleteResource(font);
 }
 
-TEST_F(XFontTest, TheShadowIsDrawnFirstAtTheOffsetAndTheRectangleIsPutBack) {
+TEST_F(XFontTest, TheShadowIsDrawnFirstAtTheOffsetInTheSameCallAndTheRectangleIsPutBack) {
     ZKXFont* font = MakeFont(14);
     ASSERT_NE(font, nullptr);
     for (int offset : {3, 0}) {
@@ -120,9 +124,12 @@ TEST_F(XFontTest, TheShadowIsDrawnFirstAtTheOffsetAndTheRectangleIsPutBack) {
         EXPECT_EQ(rect.top, 6);
         EXPECT_EQ(rect.right, 60);
         EXPECT_EQ(rect.bottom, 40);
-        ASSERT_EQ(g_draws.size(), 2u) << offset;
-        const DrawnText shadow = Drawn(g_draws[0]);
-        const DrawnText text = Drawn(g_draws[1]);
+        // One call: the shadow's quads, then the text's.
+        ASSERT_EQ(g_draws.size(), 1u) << offset;
+        const int half = g_draws[0].VertexCount() / 2;
+        ASSERT_EQ(half, 2 * 6) << offset; // two glyphs of two triangles each
+        const DrawnText shadow = Drawn(g_draws[0], 0, half);
+        const DrawnText text = Drawn(g_draws[0], half, 2 * half);
         EXPECT_EQ(shadow.Color, 0xFF202020u);
         EXPECT_EQ(text.Color, 0xFFFFFF00u);
         EXPECT_FLOAT_EQ(shadow.Left - text.Left, float(offset));
@@ -155,6 +162,14 @@ protected:
         scene.Leave();
         if (window)
             RecordingEngine::Stop(window);
+    }
+    // The back buffer's pixels after `paint` drew into a cleared frame.
+    template <class Paint> std::vector<std::uint32_t> Pixels(Paint paint) {
+        ZK.NewFrame();
+        ZK.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        paint();
+        ZK.RenderFrame();
+        return GoldenImage::BackBufferPixels(64, 64);
     }
     // Draws the text alone in a cleared frame and bounds its lit pixels.
     Box Draw(const char* text, RECT rect, DWORD format) {
@@ -192,6 +207,33 @@ protected:
     HWND window = nullptr;
     ZKXFont* font = nullptr;
 };
+
+// The shadow and the text in one call paint what the two drawn one after
+// the other paint: half-transparent, the text over its own shadow.
+TEST_F(XFontGLTest, AShadowedTextInOneCallPaintsWhatShadowThenTextPaint) {
+    const RECT area{3, 5, 60, 60};
+    const DWORD format = DT_LEFT | DT_WORDBREAK;
+    const char* text = "Wg 42 %";
+    for (const int offset : {1, 2}) {
+        std::uint64_t calls = 0;
+        const std::vector<std::uint32_t> joined = Pixels([&] {
+            RECT rect = area;
+            const std::uint64_t before = D3D9::DrawCount(ZK.Device).draws;
+            font->DrawTextWithShadow(nullptr, text, -1, &rect, format, 0xC0FFE020, 0x90102030,
+                                     offset);
+            calls = D3D9::DrawCount(ZK.Device).draws - before;
+        });
+        const std::vector<std::uint32_t> apart = Pixels([&] {
+            RECT shadow{area.left + offset, area.top + offset, area.right + offset,
+                        area.bottom + offset};
+            RECT rect = area;
+            font->DrawTextA(nullptr, text, -1, &shadow, format, 0x90102030);
+            font->DrawTextA(nullptr, text, -1, &rect, format, 0xC0FFE020);
+        });
+        EXPECT_EQ(calls, 1u) << offset;
+        GoldenImage::ExpectSamePicture(joined, apart, 0x000000u, 40);
+    }
+}
 
 TEST_F(XFontGLTest, AlignmentPlacesTheTextInsideItsRectangle) {
     const RECT row{4, 8, 60, 24};

@@ -497,7 +497,7 @@ TEST_F(FrameTest, NoDeveloperTextsWithoutTheDebugSwitch) {
 TEST_F(FrameTest, OverlaysAtTheirPlaces) {
     ASSERT_NE(Window, nullptr);
     struct SpyIcon : BLDamageIcon {
-        void Draw() override { ++Draws; }
+        void Draw(ID3DXSprite*) override { ++Draws; }
         int Draws = 0;
     };
     struct SpyCamera : BLCamera {

@@ -231,7 +231,7 @@ TEST_F(DamageIconTest, BelowGroundEndsAtOnceAndBehindTheCameraIsNotOnScreen) {
     behind.Init("-1", {0.0f, 0.0f, -1000.0f}, 0xFFFFFFFFu, 2.0f);
     EXPECT_EQ(behind.m_fScreenX, BLDamageIcon::NotOnScreen);
     EXPECT_EQ(behind.m_fScreenY, BLDamageIcon::NotOnScreen);
-    behind.Draw(); // nothing to draw
+    behind.Draw(nullptr); // nothing to draw
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_F(HUDMessagesTest, FiveMessagesInOneFrameKeepTheLastFourOldestOnTop) {
 }
 
 // The lines and their shadows go in one call, and the picture is the one
-// each text drawn by itself (shadow, then line) gives.
+// each text drawn by itself (shadow, then line, in a call of its own) gives.
 TEST_F(HUDMessagesTest, TheLinesAndTheirShadowsGoInOneCallWithTheSamePixels) {
     TestHUD& hud = Build();
     for (const char* text : {"Unit lost", "Building complete", "Under attack"})
@@ -86,7 +86,7 @@ TEST_F(HUDMessagesTest, TheLinesAndTheirShadowsGoInOneCallWithTheSamePixels) {
     const std::vector<std::uint32_t> joined = paint(true, joinedCalls);
     const std::vector<std::uint32_t> apart = paint(false, apartCalls);
     EXPECT_EQ(joinedCalls, 1u);
-    EXPECT_EQ(apartCalls, 6u);
+    EXPECT_EQ(apartCalls, 3u);
     GoldenImage::ExpectSamePicture(joined, apart, 0x203040u, 3 * 50); // every line shows
 }
 
