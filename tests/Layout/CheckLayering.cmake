@@ -98,7 +98,7 @@ endfunction()
 # limit as they go; a change that adds one is turned back.
 set(SIM_FOLDERS "^(Logic|Units|AI|Missions)/")
 set(PRESENTATION_HEADERS "^(World/(Camera|Sound|Overlay|Input)|UI)/")
-set(SIM_PRESENTATION_LIMIT 53)
+set(SIM_PRESENTATION_LIMIT 38)
 
 set(PLATFORM_LIBRARIES "^(SDL|SDL2/|GL/|GLES|epoxy/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig/|gtk/|gdk/|glib|enet/|mpg123)")
 set(violations 0)

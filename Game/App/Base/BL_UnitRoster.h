@@ -27,6 +27,12 @@ public:
     virtual void ForgetUnitAsTarget(BLUnit* unit) = 0;
     virtual void ForgetProjectileTarget(const void* object) = 0;
     virtual void RemoveTrackedObject(const void* object) = 0;
+    // A unit leaves the match: the local player's selection, hot-key groups
+    // and what the selection keeps of it forget it, and once it is detached
+    // it (its squad with it) is deselected. Both now, not as recorded events:
+    // it may be deleted before presentation's turn after the logic step.
+    virtual void ForgetShownUnit(BLUnit* unit) = 0;
+    virtual void DeselectLeavingUnit(BLUnit* unit) = 0;
     virtual void CreateCoverUnits() = 0;
     virtual void ReplayUnitNetEvents() = 0;
 

@@ -251,6 +251,8 @@ public:
 
     // ---- Utility operations ----
     void ForgetUnitAsTarget(BLUnit* unit) override;
+    void ForgetShownUnit(BLUnit* unit) override;
+    void DeselectLeavingUnit(BLUnit* unit) override;
     void ForgetProjectileTarget(const void* object) override;
     // Whether a live stop-time zone holds the point (BL_GameApplicationStopTime.cpp).
     bool IsInsideStopTime(const D3DXVECTOR3& point, bool ellipsoid,

@@ -12,6 +12,7 @@
 #include "World/Effects/BL_EffectsDemo.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_MatchEventsShown.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "App/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -252,16 +253,14 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
         }
     }
     static_assert(BLSoundCue::NoEffect == BLSoundKey::NoEffect);
-    // The cues the match recorded this step (and in the units' last passes)
-    // are heard now; a skipped camera path is silent.
-    const std::vector<BLSoundCue> cues = BLMatchEvents::TakeCues();
+    // What the match recorded this step (and in the units' last passes) is
+    // heard and shown now, the ambient sound last; a skipped camera path is
+    // silent.
+    if (!fastForward && g_pBLGameProcess)
+        g_pBLGameProcess->UpdateAmbientSound();
+    BLMatchEventsShown::Show(BLMatchEvents::Take(), fastForward);
     if (fastForward)
         return;
-    if (g_pBLSoundManager)
-        for (const BLSoundCue& cue : cues)
-            g_pBLSoundManager->PlayCue(cue);
-    if (g_pBLGameProcess)
-        g_pBLGameProcess->UpdateAmbientSound();
     if (g_pBLSoundManager)
         g_pBLSoundManager->Update();
     done(LogicPart::Sound);

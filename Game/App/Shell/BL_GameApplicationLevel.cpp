@@ -265,6 +265,9 @@ void BLGameApplication::LoadLevelSynch(const std::string& requested, bool fromSa
     new BLTerrain();
     new BLAI();
     g_pBLAI->m_pTerrainExtent = &TerrainExtent;
+    g_pBLAI->m_pBlockingSoundPlaying = [] {
+        return g_pBLSoundManager && g_pBLSoundManager->IsPlaying();
+    };
     if (fromSave)
         g_pBLAI->m_sSaveSlotDir = source;
     new BLSceneLoader();

@@ -30,6 +30,7 @@
 #include "Terrain/Shadows/ZK_ShadowMapEngine.h"
 #include "Terrain/ZK_Terrain.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "UI/HUD/BL_CheckPointList.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Camera/BL_Camera.h"
@@ -648,7 +649,7 @@ void BLGameApplication::RenderWorld(bool timing) {
     if (g_pBLGameProcess && m_iEditorMode == 0) {
         g_pBLGameProcess->Render();
         if (g_pBLGameProcess->m_pLocalPlayer)
-            g_pBLGameProcess->m_pLocalPlayer->DrawCheckPointList();
+            BLCheckPointList::Draw(*g_pBLGameProcess->m_pLocalPlayer);
         Trace("GameProcess");
     }
     if (m_iEditorMode != 0 && g_pBLEditor) {

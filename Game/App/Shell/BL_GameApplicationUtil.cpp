@@ -40,6 +40,7 @@
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
+#include "World/Overlay/BL_Selection.h"
 #include "World/Sound/BL_OneTimeSoundManager.h"
 #include "World/Sound/BL_SoundManager.h"
 
@@ -53,6 +54,16 @@ constexpr int NoAttackerType = 54;
 constexpr unsigned EmitterIdFlag = 0x40;
 
 } // namespace
+
+void BLGameApplication::ForgetShownUnit(BLUnit* unit) {
+    if (g_pBLSelection)
+        g_pBLSelection->RemoveUnit(unit);
+}
+
+void BLGameApplication::DeselectLeavingUnit(BLUnit* unit) {
+    if (g_pBLSelection)
+        g_pBLSelection->DeselectUnit(unit, true);
+}
 
 // Every unit that still points at the unit lets it go, not only the living
 // enemies: a dying unit or one of the unit's own side (a side changed by a

@@ -27,7 +27,6 @@
 #include "Logic/Match/BL_Player.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_TransportUnit.h"
-#include "World/Overlay/BL_Selection.h"
 
 namespace {
 template <typename T> void DeleteAll(std::vector<T*>& list) {
@@ -152,8 +151,8 @@ void BLAI::DetachUnit(BLUnit* unit) {
     if (unit->m_pPlayer)
         unit->m_pPlayer->ForgetUnit(unit);
     std::erase(m_LastOrderUnits, unit);
-    if (g_pBLSelection)
-        g_pBLSelection->RemoveUnit(unit);
+    if (g_pUnitRoster)
+        g_pUnitRoster->ForgetShownUnit(unit);
     if (g_pUnitRoster) {
         g_pUnitRoster->ForgetUnitAsTarget(unit);
         g_pUnitRoster->ForgetProjectileTarget(unit);
@@ -189,6 +188,6 @@ void BLAI::DetachUnit(BLUnit* unit) {
                 std::erase(*carried, unit);
             break;
         }
-    if (g_pBLSelection)
-        g_pBLSelection->DeselectUnit(unit, true);
+    if (g_pUnitRoster)
+        g_pUnitRoster->DeselectLeavingUnit(unit);
 }

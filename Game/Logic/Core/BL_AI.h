@@ -357,8 +357,10 @@ public:
     float m_fMeanCellSize = 0.0f;
     // The save slot whose "passb.dat" a saved game's load reads.
     std::string m_sSaveSlotDir;
-    // Whether a blocking one-time sound plays (timers and the scripted update
-    // wait for it); null: the game's sound manager (a test seam).
+    // Whether a voice line holds the story (timers and the scripted update
+    // wait for it): the level's load points it at the sound manager, whose
+    // lines hold for their length in game time with sound on or off; null:
+    // nothing holds. The simulation asks nothing else of the sound.
     bool (*m_pBlockingSoundPlaying)() = nullptr;
     // The terrain's world extent along x and z; null: the level's terrain, else
     // the grid's side times the path cell width (a test seam).

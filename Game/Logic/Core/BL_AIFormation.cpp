@@ -4,7 +4,6 @@
 // form an echelon whose leader alone searches, the others follow its path.
 // The click filter drops repeated identical orders.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "App/Profile/BL_GameSettings.h"
@@ -13,13 +12,13 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_GotoPoint.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Input/BL_Input.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -157,8 +156,8 @@ void BLAI::UnitsSend(const std::vector<BLUnit*>& units, const D3DXVECTOR3& targe
                                                              : D3DXVECTOR3(0.0f, 0.0f, 255.0f);
     const bool markers =
         show && first->m_iMoveType != 2 && first->m_iMoveType != 4 && first->m_iMoveType != 5;
-    if (markers && !decals && g_pBLInput && g_pBLInput->m_vGroundPoint.x != FLT_MAX)
-        BLGotoPoint::Show(markerColour, g_pBLInput->m_vGroundPoint);
+    if (markers && !decals)
+        BLMatchEvents::CursorRing(markerColour);
     const bool markDestinations = markers && decals && g_pBLGameProcess &&
                                   g_pBLGameProcess->m_pLocalPlayer &&
                                   first->m_iPlayer == g_pBLGameProcess->m_pLocalPlayer->m_iNumber;

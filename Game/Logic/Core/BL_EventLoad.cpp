@@ -10,7 +10,6 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Trigger.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace BLMissionLoad {
 
@@ -31,9 +30,7 @@ float GameTime() {
 }
 
 bool VoicePlaying() {
-    if (g_pBLAI && g_pBLAI->m_pBlockingSoundPlaying)
-        return g_pBLAI->m_pBlockingSoundPlaying();
-    return g_pBLSoundManager && g_pBLSoundManager->IsPlaying();
+    return g_pBLAI && g_pBLAI->m_pBlockingSoundPlaying && g_pBLAI->m_pBlockingSoundPlaying();
 }
 
 BLGroup* FindGroup(const std::string& name) {

@@ -23,7 +23,7 @@
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Logic/Core/BL_MatchEvents.h"
 
 namespace {
 
@@ -232,8 +232,8 @@ void BLGroup::ApplyModeToUnits() {
     for (BLUnit* unit : m_Units) {
         if (!unit->m_bInTransport || unit->m_pBunker)
             unit->SetOwnership(m_iMode, 1);
-        if (g_pBLSelection && unit->GetSelectionFlag() != 0)
-            g_pBLSelection->DeselectUnit(unit, false);
+        if (unit->GetSelectionFlag() != 0)
+            BLMatchEvents::Deselect(unit);
     }
     if (m_pOwner)
         m_pOwner->UpdateUnitClassAvailability(nullptr);

@@ -20,11 +20,10 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
 #include "Logic/Buildings/BL_Hierarchy.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
-#include "World/Overlay/BL_Selection.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -211,9 +210,16 @@ void BLGameProcess::UpdateAmbientSound() {
     m_fAmbientTimer -= g_pBLTimer ? g_pBLTimer->m_fScaledFrameSeconds : 0.0f;
     if (m_fAmbientTimer > 0.0f)
         return;
-    if (g_pBLSoundManager)
-        g_pBLSoundManager->PlaySound2D(
-            BLSoundKey(BLSoundKey::NoUnitType, 0, 1, BLSoundKey::NoEvent), AmbientVolume);
+    // The ambient group (object class 54, effect kind 0), heard alike
+    // wherever the camera is.
+    BLSoundCue ambient;
+    ambient.ObjectClass = 54;
+    ambient.EffectKind = 0;
+    ambient.Effect = 1;
+    ambient.Event = 15;
+    ambient.Factor = AmbientVolume;
+    ambient.Flat = true;
+    BLMatchEvents::CueAs(ambient);
     m_fAmbientTimer = RandomUnit() * m_fAmbientDispersion + m_fAmbientPause;
 }
 
@@ -239,31 +245,18 @@ void BLGameProcess::CreateBrains() {
             player->CreateBrain();
 }
 
-void BLGameProcess::PauseSounds(bool pause) {
-    if (!g_pBLSoundManager)
-        return;
-    // The looping sounds of the world and the spoken lines both hold still.
-    g_pBLSoundManager->SESoundProxyManager::Pause(pause);
-    g_pBLSoundManager->BLOneTimeSoundManager::Pause(pause);
-}
-
 void BLGameProcess::SetPaused(bool pause) {
     const bool single = !BLGameProcessFile::IsNetGame();
+    // Presentation takes the selection off (remembered) and, in a game of
+    // one machine, holds the world's sounds; resuming gives both back.
     if (!m_iPaused && pause) {
-        // The selection goes off and is remembered; resuming gives it back.
-        if (g_pBLSelection)
-            g_pBLSelection->SetEnabled(false, false);
         if (single && g_pBLTimer)
             g_pBLTimer->ChangeSpeed(0.0f, 1.5f);
-        if (single)
-            PauseSounds(true);
+        BLMatchEvents::Paused(true, single);
     } else if (m_iPaused && !pause) {
-        if (g_pBLSelection)
-            g_pBLSelection->SetEnabled(true, true);
         if (single && g_pBLTimer)
             g_pBLTimer->ChangeSpeed(1.0f, 1.5f);
-        if (single)
-            PauseSounds(false);
+        BLMatchEvents::Paused(false, single);
     }
     m_iPaused = pause ? 1 : 0;
 }

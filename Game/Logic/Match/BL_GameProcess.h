@@ -44,8 +44,6 @@ public:
     virtual void InitUnitClasses();
     virtual void CreateBrains();
     virtual void SetPaused(bool pause);
-    // The world's looping sounds and the one-time lines go silent or resume.
-    virtual void PauseSounds(bool pause);
     bool IsPaused() const { return m_iPaused != 0; }
 
     // ---- "MissionOptions" of "scene.xml" ----

@@ -364,8 +364,8 @@ void BLPlayer::RemoveFromSelection(BLUnit* unit) {
         m_pPlacedBuilding = nullptr;
         m_bPlacingBuilding = false;
     }
-    if (g_pBLSelection)
-        g_pBLSelection->RemoveUnit(unit);
+    if (g_pUnitRoster)
+        g_pUnitRoster->ForgetShownUnit(unit);
 }
 
 void BLPlayer::DrawHotkeyGroupLabels() const {

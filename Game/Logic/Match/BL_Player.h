@@ -222,7 +222,6 @@ public:
     void SelectNextCheckPoint();
     void SelectPrevCheckPoint();
     bool SendSelectionToCheckPoint(BLCheckPoint* point);
-    void DrawCheckPointList();
     std::vector<AlertZone> m_AlertZones;
     std::vector<BLCheckPoint*> m_UsableCheckPoints; // the manager's, not owned
     BLCheckPoint* m_pCurrentCheckPoint = nullptr;

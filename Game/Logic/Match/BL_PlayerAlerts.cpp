@@ -1,6 +1,7 @@
 // A player's under-attack warnings (throttled minimap marks, message 136 to
-// the client, the alert zones the HUD offers) and his check points: the list
-// on the right of the screen and sending the selection to one.
+// the client, the alert zones the HUD offers) and his check points: which he
+// may use and sending the selection to one (the HUD draws their list,
+// UI/HUD/BL_CheckPointList.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "Graphics/ZK_Graphics.h"
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Core/BL_CheckPointManager.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_MatchNet.h"
@@ -29,8 +31,6 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Overlay/BL_MiniMap.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -44,10 +44,6 @@ float FrameSeconds() {
 
 float GroundHeight(float x, float z) {
     return g_pBLTerrain ? g_pBLTerrain->GetHeight(x, z) : 0.0f;
-}
-
-BLMiniMap* MiniMap() {
-    return g_pMatchUI ? g_pMatchUI->GetMiniMap() : nullptr;
 }
 
 float DistanceSquared(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -93,8 +89,7 @@ void BLPlayer::NotifyUnderAttack(const D3DXVECTOR3& point) {
 }
 
 void BLPlayer::MinimapAlert(const D3DXVECTOR3& point) {
-    if (BLMiniMap* map = MiniMap())
-        map->AddEventMarker(point, 20.0f, 0.5f, 2, D3DCOLOR_ARGB(255, 255, 0, 0));
+    BLMatchEvents::MapMarker(point, 20.0f, 0.5f, 2, D3DCOLOR_ARGB(255, 255, 0, 0));
 }
 
 void BLPlayer::AddAlertPoint(const D3DXVECTOR3& position, float halfX, float halfZ, float cellWidth,
@@ -127,9 +122,13 @@ void BLPlayer::AddAlertPoint(const D3DXVECTOR3& position, float halfX, float hal
     zone.Points.push_back(position);
     PlaceCentre(zone);
     m_AlertZones.push_back(zone);
-    if (m_AlertZones.size() == 1 && g_pBLSoundManager &&
-        !(g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning()))
-        g_pBLSoundManager->PlaySoundByName("con_underattack.wav");
+    if (m_AlertZones.size() == 1) {
+        BLSoundCue warning;
+        warning.Name = "con_underattack.wav";
+        warning.Flat = true;
+        warning.QuietOnCameraPath = true;
+        BLMatchEvents::CueAs(warning);
+    }
 }
 
 void BLPlayer::UpdateAlertZones() {
@@ -268,45 +267,4 @@ bool BLPlayer::SendSelectionToCheckPoint(BLCheckPoint* point) {
     }
     m_bCheckPointPanel = false;
     return true;
-}
-
-void BLPlayer::DrawCheckPointList() {
-    if (!m_bCheckPointPanel)
-        return;
-    if (m_SelectedUnits.empty()) {
-        m_bCheckPointPanel = false;
-        return;
-    }
-    if (!CanUseCheckPoint(m_pCurrentCheckPoint) && !m_UsableCheckPoints.empty())
-        m_pCurrentCheckPoint = m_UsableCheckPoints.front();
-    if (m_pCurrentCheckPoint && !m_pCurrentCheckPoint->m_bIsCancel &&
-        m_pCurrentCheckPoint != m_pLastMarkedCheckPoint) {
-        m_pLastMarkedCheckPoint = m_pCurrentCheckPoint;
-        if (BLMiniMap* map = MiniMap(); map && m_pCurrentCheckPoint->m_pSpawnPoint)
-            map->AddEventMarker(m_pCurrentCheckPoint->m_pSpawnPoint->GetPosition(), 15.0f, 0.5f, 3,
-                                D3DCOLOR_ARGB(255, 0, 0, 255));
-    }
-    BLCheckPointManager* manager = g_pBLCheckPointManager;
-    if (!manager)
-        return;
-    Zelkor::ZKGraphics& graphics = Zelkor::ZK.Graphics;
-    const long x = g_GameSettings.r_ScreenWidth - 150;
-    for (int n = 0; n < manager->GetCount(); ++n) {
-        BLCheckPoint* point = manager->GetByIndex(n);
-        const long y = g_GameSettings.r_ScreenHeight / 2 + 10 * n;
-        char text[256];
-        std::snprintf(text, sizeof text, "Alt+%i %s", n, point->GetName().c_str());
-        if (CanUseCheckPoint(point)) {
-            if (!m_pCurrentCheckPoint)
-                m_pCurrentCheckPoint = point;
-            if (point == m_pCurrentCheckPoint) {
-                graphics.SetColor(Zelkor::ZKGraphics::MakeColor(100, 200, 50));
-                graphics.Bar(x - 10, y - 2, x + 130, y + 8);
-            }
-            graphics.SetTextForeground(Zelkor::ZKGraphics::MakeColor(0, 200, 100));
-        } else {
-            graphics.SetTextForeground(Zelkor::ZKGraphics::MakeColor(0, 50, 50));
-        }
-        graphics.printf(x, y, "%s", text);
-    }
 }

@@ -4,15 +4,14 @@
 #include "Logic/Match/BL_MissionCalls.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
-#include "App/Base/BL_MatchUI.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Logic/Core/BL_MatchEvents.h"
 
 namespace {
 
 // Mines are laid by every unit that can: their upgrade reaches all units.
 constexpr int MinesUpgrade = 4;
 // The signal's colour: opaque white.
-constexpr D3DCOLOR SignalColor = 0xFFFFFFFFu;
+constexpr std::uint32_t SignalColor = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -34,8 +33,6 @@ void BLScript::EnableUpgrade(int type) {
 void BLScript::MinimapSignal(int kind, float x, float z, float size, float duration) {
     return BLMissionCalls::Seam(&BLMissionCalls::MinimapSignal, kind, x, z, size, duration)
         .Otherwise([&] {
-            if (g_pMatchUI && g_pMatchUI->GetMiniMap())
-                g_pMatchUI->GetMiniMap()->AddEventMarker(D3DXVECTOR3(x, 0.0f, z), size, duration,
-                                                         kind, SignalColor);
+            BLMatchEvents::MapMarker(D3DXVECTOR3(x, 0.0f, z), size, duration, kind, SignalColor);
         });
 }

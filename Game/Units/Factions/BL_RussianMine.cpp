@@ -11,13 +11,13 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
 #include "App/Base/BL_NetFields.h"
 #include "App/Base/BL_NetSendModes.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Model/BL_UnitGrid.h"
-#include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
@@ -133,8 +133,7 @@ void BLRussianMine::OnKilled() {
         if (!BLExplosion::ExplodeAt(explosion, at))
             delete explosion;
     }
-    if (g_pWorldScene && g_pWorldScene->Camera() && BLEffects::IsInView(at))
-        g_pWorldScene->Camera()->Shake(ShakeStrength, ShakeSeconds);
+    BLMatchEvents::Shake(at, ShakeStrength, ShakeSeconds);
     if (ShouldSendNetMessage())
         if (BitStream* stream =
                 BLNetBeginMessage(MessageExplosion, BLNetSendModes::PoolUnreliable)) {

@@ -18,6 +18,7 @@
 #include "Logic/Core/BL_AI.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_PathFinder.h"
 #include "Logic/Match/BL_Player.h"
@@ -80,6 +81,8 @@ BLUnit::BLUnit() {
 BLUnit::~BLUnit() {
     if (g_pMatchUI)
         g_pMatchUI->OnUnitRemoved(this);
+    // Presentation never sees a deleted unit in a selection to change.
+    BLMatchEvents::ForgetUnit(this);
     ReleaseVisuals();
     delete m_pModel;
     m_pModel = nullptr;

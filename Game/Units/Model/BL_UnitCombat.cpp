@@ -29,7 +29,6 @@
 #include "Units/Model/BL_UnitSight.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Sound/BL_SoundManager.h"
 
 namespace {
 
@@ -850,17 +849,20 @@ void BLUnit::TriggerAnimationEvent(int slot) {
 }
 
 bool BLUnit::HandleAnimationEvent(int slot, bool) {
-    if (slot < 8 || slot > 13 || !g_pBLSoundManager)
+    if (slot < 8 || slot > 13)
         return true;
-    const BLSoundKey fire(m_iUnitType, BLSoundKey::NoEffect, 0, 3);
-    BLSoundKey key = fire;
+    // Slot 11 fires the second gun: its own sound (event 4) where the unit
+    // has one, the first gun's (event 3) else; the sound manager knows which.
+    BLSoundCue cue;
+    cue.At = GetPosition();
+    cue.ObjectClass = m_iUnitType;
+    cue.EffectKind = BLSoundCue::NoEffect;
+    cue.Event = 3;
     if (slot == 11) {
-        const BLSoundKey fire2(m_iUnitType, BLSoundKey::NoEffect, 0, 4);
-        if (g_pBLSoundManager->FindSoundGroup(fire2))
-            key = fire2;
+        cue.Event = 4;
+        cue.FallbackEvent = 3;
     }
-    BLMatchEvents::Cue(GetPosition(), key.m_iObjectClass, key.m_iEffectKind, key.m_bEffect,
-                       key.m_iEvent, key.m_iVariant);
+    BLMatchEvents::CueAs(cue);
     return true;
 }
 

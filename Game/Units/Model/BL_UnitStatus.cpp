@@ -35,7 +35,6 @@
 #include "World/Effects/BL_Lightning.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
 
@@ -177,8 +176,7 @@ void BLUnit::UpdateVisibility() {
             D3DXVECTOR3 low, high;
             WorldBounds(*this, low, high);
             if (g_pBLTerrain->IsObjectVisible(low, high) < 255) {
-                if (g_pBLSelection)
-                    g_pBLSelection->DeselectUnit(this, false);
+                BLMatchEvents::Deselect(this);
                 m_bInvisible = true;
             }
         }
@@ -245,8 +243,7 @@ void BLUnit::SetHidden(bool hidden) {
         SetCurrentEnemy(nullptr);
         OrderAttack(nullptr);
         HideEffects();
-        if (g_pBLSelection)
-            g_pBLSelection->DeselectUnit(this, false);
+        BLMatchEvents::Deselect(this);
     }
     if (g_GameSettings.g_UseSquads && m_iSquad >= 0 && m_pSquad)
         m_pSquad->SetMembersFlag(hidden);
@@ -525,6 +522,5 @@ void BLUnit::SetTimeFrozen(bool frozen) {
     SetCurrentEnemy(nullptr);
     OrderAttack(nullptr);
     HideEffects();
-    if (g_pBLSelection)
-        g_pBLSelection->DeselectUnit(this, false);
+    BLMatchEvents::Deselect(this);
 }

@@ -8,11 +8,11 @@
 #include "App/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Net/BitStream.h"
-#include "World/Camera/BL_Camera.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Terrain.h"
@@ -437,8 +437,7 @@ void BLBigUnit::OnKilled() {
     // A vehicle that faded away leaves no wreck to blow up.
     if (!m_bExpired && g_pBLAI)
         g_pBLAI->ApplyAreaDamage(nullptr, NoType, 3, GetPosition(), 800.0f, 100.0f);
-    if (g_pWorldScene && g_pWorldScene->Camera() && BLEffects::IsInView(GetPosition()))
-        g_pWorldScene->Camera()->Shake(30.0f, 0.7f);
+    BLMatchEvents::Shake(GetPosition(), 30.0f, 0.7f);
 }
 
 void BLBigUnit::UpdateTimers(float seconds) {

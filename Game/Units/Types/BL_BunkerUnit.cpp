@@ -15,6 +15,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -23,7 +24,6 @@
 #include "Net/BitStream.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Overlay/BL_Selection.h"
 #include "Logic/Core/BL_GroundHeight.h"
 
 namespace {
@@ -230,8 +230,7 @@ void BLBunkerUnit::AddUnit(BLUnit* unit) {
         unit->SetFadeMode(FadeIn);
     unit->m_iArmor += m_iIncArmorDelta;
     m_LoadedUnits.push_back(unit);
-    if (g_pBLSelection)
-        g_pBLSelection->DeselectUnit(unit, false);
+    BLMatchEvents::Deselect(unit);
     unit->SetInTransport(true, this, false);
 }
 
@@ -294,8 +293,7 @@ void BLBunkerUnit::UnloadAll(bool select) {
         for (BLUnit* unit : inside)
             if (std::find(m_LoadedUnits.begin(), m_LoadedUnits.end(), unit) == m_LoadedUnits.end())
                 left.push_back(unit);
-        if (g_pBLSelection)
-            g_pBLSelection->SelectUnits(left);
+        BLMatchEvents::Select(left);
         if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
             g_pBLGameProcess->m_pLocalPlayer->m_bOrderPending = false;
     });

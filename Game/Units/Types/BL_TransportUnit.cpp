@@ -14,6 +14,7 @@
 #include "App/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_Group.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Logic/Map/BL_PathFinder.h"
@@ -21,7 +22,6 @@
 #include "Logic/Match/BL_Player.h"
 #include "Net/BitStream.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Overlay/BL_Selection.h"
 
 BLTransportUnit::BLTransportUnit() {
     m_bStasisAllowed = true;
@@ -61,8 +61,7 @@ bool BLTransportUnit::TryLoadUnit(BLUnit* unit) {
 void BLTransportUnit::TakeAboard(BLUnit* unit) {
     if (!unit)
         return;
-    if (g_pBLSelection)
-        g_pBLSelection->DeselectUnit(unit, false);
+    BLMatchEvents::Deselect(unit);
     if (unit->m_iGroupNumber >= 0 && g_pBLAI)
         if (BLGroup* group = g_pBLAI->FindGroupById(unit->m_iGroupNumber)) {
             unit->SetBackupGroup(unit->m_iGroupNumber);
@@ -138,8 +137,7 @@ void BLTransportUnit::UnloadAll(bool select) {
     UnloadUnits(units);
     if (!select)
         return;
-    if (g_pBLSelection)
-        g_pBLSelection->SelectUnits(units);
+    BLMatchEvents::Select(units);
     if (g_pBLGameProcess && g_pBLGameProcess->m_pLocalPlayer)
         g_pBLGameProcess->m_pLocalPlayer->m_bOrderPending = false;
 }

@@ -425,12 +425,13 @@ bool BLSoundManager::FindNamedSound(const char* name, BLSoundKey& key) {
 }
 
 ZKSound* BLSoundManager::PlayCue(const BLSoundCue& cue) {
-    if (cue.Name.empty())
-        return PlaySound3D(cue.At,
-                           BLSoundKey(cue.ObjectClass, cue.EffectKind,
-                                      static_cast<std::uint8_t>(cue.Effect), cue.Event,
-                                      cue.Variant),
-                           cue.Factor);
+    if (cue.Name.empty()) {
+        BLSoundKey key(cue.ObjectClass, cue.EffectKind, static_cast<std::uint8_t>(cue.Effect),
+                       cue.Event, cue.Variant);
+        if (cue.FallbackEvent >= 0 && !FindSoundGroup(key))
+            key.m_iEvent = cue.FallbackEvent;
+        return cue.Flat ? PlaySound2D(key, cue.Factor) : PlaySound3D(cue.At, key, cue.Factor);
+    }
     if (cue.Flat)
         return PlaySoundByName(cue.Name.c_str());
     BLSoundKey key;

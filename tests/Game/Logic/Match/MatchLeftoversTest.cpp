@@ -8,13 +8,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Profile/SE_UserProfile.h"
 #include "App/Profile/SE_UserProfileManager.h"
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_MatchEventsShown.h"
 #include "App/Profile/BL_GameSettings.h"
 #include "Game/App/UserFolders.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_UpgradeManager.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
@@ -37,11 +40,15 @@ void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class SoundSpyProcess : public BLGameProcess {
-public:
-    void PauseSounds(bool pause) override { Calls.push_back(pause); }
-    std::vector<bool> Calls;
-};
+// The pauses the match recorded for presentation: paused or resumed, and
+// whether the sounds hold with it.
+std::vector<std::pair<bool, bool>> RecordedPauses() {
+    std::vector<std::pair<bool, bool>> pauses;
+    for (const BLMatchEvent& event : BLMatchEvents::Take())
+        if (event.What == BLMatchEvent::Kind::Paused)
+            pauses.emplace_back(event.On, event.HoldSounds);
+    return pauses;
+}
 
 class MatchLeftovers : public ::testing::Test {
 protected:
@@ -51,22 +58,24 @@ protected:
     }
 
     BLGameApplication app;
-    SoundSpyProcess process;
+    BLGameProcess process;
 };
 
 TEST_F(MatchLeftovers, PausingHoldsTheSoundsInSinglePlayerOnly) {
+    BLMatchEvents::Clear();
     process.SetPaused(true);
     process.SetPaused(true);
     process.SetPaused(false);
     process.SetPaused(false);
-    EXPECT_EQ(process.Calls, (std::vector<bool>{true, false})) << "only on a change";
+    using Pauses = std::vector<std::pair<bool, bool>>;
+    EXPECT_EQ(RecordedPauses(), (Pauses{{true, true}, {false, true}})) << "only on a change";
 
-    process.Calls.clear();
     app.BLNetMode = 2;
     process.SetPaused(true);
     process.SetPaused(false);
     app.BLNetMode = 0;
-    EXPECT_TRUE(process.Calls.empty()) << "a network game keeps its sounds";
+    EXPECT_EQ(RecordedPauses(), (Pauses{{true, false}, {false, false}}))
+        << "a network game keeps its sounds";
 }
 
 TEST_F(MatchLeftovers, AWonMatchSavesTheProfileOnlyWhenThereIsOne) {
@@ -137,11 +146,16 @@ public:
 };
 
 TEST_F(MatchLeftovers, MinimapSignalPulsesWhiteAtTheGroundPoint) {
-    BLScript::MinimapSignal(4, 100.0f, 200.0f, 18.0f, 0.3f); // no interface: nothing
+    // The script only records the signal; presentation marks the minimap
+    // after the logic step, and without an interface shows nothing.
+    BLScript::MinimapSignal(4, 100.0f, 200.0f, 18.0f, 0.3f);
+    BLMatchEventsShown::Show(BLMatchEvents::Take(), false);
     BLGameUI ui;
     ScriptedMiniMap map;
     ui.m_pMiniMap = &map;
     BLScript::MinimapSignal(4, 4000.0f, 2000.0f, 18.0f, 0.3f);
+    EXPECT_TRUE(map.m_EventMarkers.empty());
+    BLMatchEventsShown::Show(BLMatchEvents::Take(), false);
     ASSERT_EQ(map.m_EventMarkers.size(), 1u);
     const BLMiniMap::Marker& marker = map.m_EventMarkers[0];
     EXPECT_EQ(marker.color, 0xFFFFFFFFu);

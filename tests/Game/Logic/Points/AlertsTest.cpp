@@ -8,7 +8,9 @@
 
 #include "Game/Logic/Combat/CombatWorld.h"
 #include "App/Base/BL_NetFields.h"
+#include "App/Shell/BL_MatchEventsShown.h"
 #include "Logic/Core/BL_CheckPointManager.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_SpawnPoint.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Logic/Match/BL_Player.h"
@@ -75,6 +77,8 @@ protected:
         Player->AddUsableCheckPoint(manager->FindByName("C"));
         Player->AddUsableCheckPoint(manager->FindByName("A")); // once only
     }
+    // Presentation's turn after the logic step: the minimap takes the marks.
+    static void Shown() { BLMatchEventsShown::Show(BLMatchEvents::Take(), false); }
     std::string Current() const {
         return Player->m_pCurrentCheckPoint ? Player->m_pCurrentCheckPoint->GetName() : "-";
     }
@@ -97,6 +101,8 @@ TEST_F(AlertsTest, WarningsComeAtMostOnceInTwoSeconds) {
         Player->NotifyUnderAttack({100.0f, 0.0f, 100.0f});
         Clock(1.0f, 10.0f + c.Gap);
         Player->NotifyUnderAttack({200.0f, 0.0f, 100.0f});
+        EXPECT_TRUE(Map.m_EventMarkers.empty()) << "the match only records its warnings";
+        Shown();
         ASSERT_EQ(Map.m_EventMarkers.size(), c.Marks);
         const BLMiniMap::Marker& marker = Map.m_EventMarkers[0];
         EXPECT_EQ(marker.color, D3DCOLOR_ARGB(255, 255, 0, 0));
@@ -112,9 +118,11 @@ TEST_F(AlertsTest, AHitToAUnitOfThePersonAtThisMachineWarnsHim) {
     Clock(1.0f, 10.0f);
     Player->m_iController = 1; // the computer: no warning
     unit->TakeDamage(nullptr, 10.0f, 0);
+    Shown();
     EXPECT_TRUE(Map.m_EventMarkers.empty());
     Player->m_iController = 0;
     unit->TakeDamage(nullptr, 10.0f, 0);
+    Shown();
     EXPECT_EQ(Map.m_EventMarkers.size(), 1u);
     EXPECT_EQ(Player->m_vLastAlertPoint, unit->GetPosition());
     Clock(1.0f, 0.0f);
@@ -185,6 +193,7 @@ TEST_F(AlertsTest, TheHostWarnsTheClientOfHisUnits) {
     EXPECT_NEAR(point.x, 300.0f, 0.1f);
     EXPECT_NEAR(point.y, 0.0f, 0.1f);
     EXPECT_NEAR(point.z, -400.0f, 0.1f);
+    Shown();
     EXPECT_TRUE(Map.m_EventMarkers.empty());
     Clock(1.0f, 0.0f);
 }
@@ -224,6 +233,26 @@ TEST_F(AlertsTest, ZonesGatherPointsEvictAndRunOut) {
     Player->UpdateAlertZones();
     EXPECT_TRUE(Player->m_AlertZones.empty());
     Clock(1.0f, 0.0f);
+}
+
+// The first zone is warned of aloud: a flat cue that presentation keeps quiet
+// while a camera path plays. The match records it whether or not a camera or
+// a sound manager is there, so neither changes what follows.
+TEST_F(AlertsTest, TheFirstZoneRecordsTheWarningCueOnly) {
+    BLMatchEvents::Clear();
+    const float half = 1000.0f, cell = 50.0f;
+    Player->AddAlertPoint({0.0f, 0.0f, 0.0f}, half, half, cell, true);
+    Player->AddAlertPoint({30.0f, 0.0f, 0.0f}, half, half, cell, true);   // the same zone
+    Player->AddAlertPoint({5000.0f, 0.0f, 0.0f}, half, half, cell, true); // a second zone
+    ASSERT_EQ(Player->m_AlertZones.size(), 2u);
+    const std::vector<BLSoundCue> cues = BLMatchEvents::TakeCues();
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0].Name, "con_underattack.wav");
+    EXPECT_TRUE(cues[0].Flat);
+    EXPECT_TRUE(cues[0].QuietOnCameraPath);
+    Player->m_AlertZones.clear();
+    Player->AddAlertPoint({0.0f, 0.0f, 0.0f}, half, half, cell, false); // no zone may be made
+    EXPECT_TRUE(BLMatchEvents::TakeCues().empty());
 }
 
 TEST_F(AlertsTest, FocusCountsOnlyUnviewedZones) {

@@ -299,7 +299,9 @@ TEST_F(MoveOrdersLevelTest, RiflemenOrderedTogetherAllWalkToTheirPoints) {
 
 // The player's right click on the ground shows where the order goes: a green
 // ring at each rifleman's destination, a red one for an attack move (the
-// attack key's switch), none for the computer's units.
+// attack key's switch), none for the computer's units; with the destination
+// rings switched off, one blue ring where the cursor pointed (the match
+// records it, presentation places it after the logic step).
 TEST_F(MoveOrdersLevelTest, ARightClickOnTheGroundShowsARingAtEachDestination) {
     ASSERT_TRUE(Load(false));
     // The program's start makes the animator that runs the rings.
@@ -310,13 +312,18 @@ TEST_F(MoveOrdersLevelTest, ARightClickOnTheGroundShowsARingAtEachDestination) {
     struct Case {
         bool AttackMove;
         int Player;
+        bool Decals;
         std::size_t Rings;
-        float Red, Green;
+        float Red, Green, Blue;
     };
+    const int decals = g_GameSettings.g_UnitsSendDecalEnable;
     int row = 0;
-    for (const Case& c : {Case{false, 0, 3, 0.0f, 255.0f}, Case{true, 0, 3, 255.0f, 0.0f},
-                          Case{false, 1, 0, 0.0f, 0.0f}}) {
+    for (const Case& c :
+         {Case{false, 0, true, 3, 0.0f, 255.0f, 0.0f}, Case{true, 0, true, 3, 255.0f, 0.0f, 0.0f},
+          Case{false, 1, true, 0, 0.0f, 0.0f, 0.0f},
+          Case{false, 0, false, 1, 0.0f, 0.0f, 255.0f}}) {
         SCOPED_TRACE(row);
+        g_GameSettings.g_UnitsSendDecalEnable = c.Decals ? 1 : 0;
         const D3DXVECTOR3 start(11000.0f, 0.0f, 14000.0f + 400.0f * float(row++));
         std::vector<BLUnit*> men;
         for (int i = 0; i < 3; ++i) {
@@ -344,11 +351,13 @@ TEST_F(MoveOrdersLevelTest, ARightClickOnTheGroundShowsARingAtEachDestination) {
         for (const BLGotoPoint* ring : rings) {
             EXPECT_EQ(ring->m_Color[0], c.Red);
             EXPECT_EQ(ring->m_Color[1], c.Green);
+            EXPECT_EQ(ring->m_Color[2], c.Blue);
             const D3DXVECTOR3 d = ring->m_vPosition - goal;
             EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 8.0f * Cell());
         }
         Local().m_SelectedUnits.clear();
     }
+    g_GameSettings.g_UnitsSendDecalEnable = decals;
     g_pBLAnimator->Clear();
 }
 

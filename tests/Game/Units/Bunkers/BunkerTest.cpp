@@ -14,6 +14,8 @@
 #include "Logic/Core/BL_Squad.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "World/Overlay/BL_Selection.h"
+#include "App/Shell/BL_MatchEventsShown.h"
+#include "Logic/Core/BL_MatchEvents.h"
 
 namespace {
 
@@ -531,11 +533,18 @@ TEST_F(BunkerTest, EnteringDeselectsAndUnloadingAllSelectsAgain) {
     const auto selected = [&] {
         return std::count(local->m_SelectedUnits.begin(), local->m_SelectedUnits.end(), unit) == 1;
     };
+    // The match records the change; the selection follows on presentation's
+    // turn after the logic step.
+    const auto shown = [] { BLMatchEventsShown::Show(BLMatchEvents::Take(), false); };
     ASSERT_TRUE(selected());
     ASSERT_TRUE(bunker->TryLoadUnit(unit));
+    EXPECT_TRUE(selected());
+    shown();
     EXPECT_FALSE(selected());
     local->m_bOrderPending = true;
     bunker->UnloadAll(true);
+    EXPECT_FALSE(selected());
+    shown();
     EXPECT_TRUE(selected());
     EXPECT_FALSE(local->m_bOrderPending);
     g_pBLSelection->DeselectUnit(unit, true);

@@ -13,6 +13,7 @@
 
 #include "App/Data/TXMLDoc.h"
 #include "Game/Units/Factions/FactionWorld.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Net/BL_NetPacketPools.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_ChineseBMP.h"
@@ -325,6 +326,25 @@ TEST_F(MinesTest, ThePeerHearsOfTheMineAndItsBlast) {
     // 91: explosion type 3, then the packed point: length 1000, then x 1,
     // y 0 and z 0 as normalised 16-bit values.
     EXPECT_EQ(blasts, (std::vector<std::string>{"5b 03 00 00 00 00 00 7a 44 ff ff ff 7f ff 7f"}));
+}
+
+// The blast shakes the view only as a recorded event: the match records it
+// at the mine with no camera to ask, and presentation decides whether the
+// blast is in sight (App/Shell/MatchEventsShownTest.cpp).
+TEST_F(MinesTest, ABlastRecordsOneShakeAtTheMineWithoutACamera) {
+    ASSERT_EQ(App.Camera(), nullptr);
+    BLRussianMine* mine = Mine();
+    mine->SetPosition({1500.0f, 0.0f, 2500.0f});
+    BLMatchEvents::Clear();
+    mine->OnKilled();
+    std::vector<BLMatchEvent> shakes = BLMatchEvents::Take();
+    std::erase_if(shakes, [](const BLMatchEvent& event) {
+        return event.What != BLMatchEvent::Kind::CameraShake;
+    });
+    ASSERT_EQ(shakes.size(), 1u);
+    EXPECT_EQ(shakes[0].At, mine->GetPosition());
+    EXPECT_EQ(shakes[0].Strength, 30.0f);
+    EXPECT_EQ(shakes[0].Seconds, 0.7f);
 }
 
 TEST_F(MinesTest, TheClassValues) {

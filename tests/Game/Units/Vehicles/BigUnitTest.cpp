@@ -11,6 +11,7 @@
 
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_AI.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_ProcessWorker.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Net/BL_NetPacketPools.h"
@@ -450,6 +451,22 @@ TEST_F(BigUnitEffectsTest, WithoutExplosionPointsOnlyTheBlastRemains) {
     EXPECT_EQ(hit.Point, Home);
     EXPECT_EQ(hit.Radius, 800.0f);
     EXPECT_EQ(hit.Factor, 100.0f);
+}
+
+// A wreck's blast shakes the view only as a recorded event, the same with or
+// without a camera; presentation decides whether it is in sight.
+TEST_F(BigUnitTest, ADeathRecordsOneShakeAtTheWreck) {
+    BLBigUnit* unit = Tank(0);
+    BLMatchEvents::Clear();
+    unit->OnKilled();
+    std::vector<BLMatchEvent> shakes = BLMatchEvents::Take();
+    std::erase_if(shakes, [](const BLMatchEvent& event) {
+        return event.What != BLMatchEvent::Kind::CameraShake;
+    });
+    ASSERT_EQ(shakes.size(), 1u);
+    EXPECT_EQ(shakes[0].At, unit->GetPosition());
+    EXPECT_EQ(shakes[0].Strength, 30.0f);
+    EXPECT_EQ(shakes[0].Seconds, 0.7f);
 }
 
 TEST_F(BigUnitTest, AVehicleThatFadedAwayDoesNoAreaDamage) {

@@ -8,6 +8,7 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Game/Units/UnitWorld.h"
 #include "Logic/Core/BL_Group.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Units/Model/BL_UnitSound.h"
@@ -308,6 +309,45 @@ TEST_F(UnitSoundTest, SlotChoiceTables) {
         Randoms() = {g};
         const int slot = covered.ChooseIdleSlot();
         EXPECT_TRUE(slot == 3 || slot == 4) << g;
+    }
+}
+
+// The firing slots (8 to 13) cue the gun's sound; slot 11 the second gun's,
+// which the sound manager replaces by the first's where the unit has none.
+// The cues are the same with or without a sound manager: what it holds never
+// reaches the match.
+TEST_F(UnitSoundTest, FiringSlotsCueTheGunWithOrWithoutASoundManager) {
+    struct Case {
+        int Slot;
+        bool Cued;
+        int Event, Fallback;
+    };
+    const Case cases[] = {{7, false, 0, 0}, {8, true, 3, -1},  {10, true, 3, -1},
+                          {11, true, 4, 3}, {13, true, 3, -1}, {14, false, 0, 0}};
+    for (const bool manager : {true, false}) {
+        SCOPED_TRACE(manager ? "a sound manager" : "none");
+        BLSoundManager* kept = g_pBLSoundManager;
+        if (!manager)
+            g_pBLSoundManager = nullptr;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Slot);
+            BLUnit unit;
+            unit.m_iUnitType = 6;
+            unit.m_vPosition = InView;
+            BLMatchEvents::Clear();
+            EXPECT_TRUE(unit.HandleAnimationEvent(c.Slot, false));
+            const std::vector<BLSoundCue> cues = BLMatchEvents::TakeCues();
+            ASSERT_EQ(cues.size(), c.Cued ? 1u : 0u);
+            if (!c.Cued)
+                continue;
+            EXPECT_EQ(cues[0].ObjectClass, 6);
+            EXPECT_EQ(cues[0].EffectKind, BLSoundCue::NoEffect);
+            EXPECT_EQ(cues[0].Effect, 0);
+            EXPECT_EQ(cues[0].Event, c.Event);
+            EXPECT_EQ(cues[0].FallbackEvent, c.Fallback);
+            EXPECT_EQ(cues[0].At, InView);
+        }
+        g_pBLSoundManager = kept;
     }
 }
 

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "App/Profile/BL_GameSettings.h"
+#include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_MatchEventsShown.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Logic/Match/BL_GameProcess.h"
 #include "Logic/Match/BL_Player.h"
+#include "Logic/Core/BL_MatchEvents.h"
 #include "Logic/Core/BL_Squad.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Overlay/BL_Selection.h"
@@ -244,17 +247,21 @@ TEST_F(SelectionTest, APauseKeepsTheSelectionAndASideChangeEndsTheRestore) {
 }
 
 // The pause key's own path: the match paused and resumed gives the player
-// back the units selected before.
+// back the units selected before, on presentation's turn after the logic step.
 TEST_F(SelectionTest, PausingAndResumingTheMatchGivesTheSelectionBack) {
     ScriptedUnit* a = Add(100, 100, 1);
     ScriptedUnit* b = Add(200, 100, 1);
     Drag({50, 50, 0}, {350, 200, 0});
     ASSERT_EQ(Selected().size(), 2u);
     BLGameProcess match;
+    const auto shown = [] { BLMatchEventsShown::Show(BLMatchEvents::Take(), false); };
     match.SetPaused(true);
+    EXPECT_EQ(Selected().size(), 2u) << "the match only records the pause";
+    shown();
     EXPECT_TRUE(Selected().empty());
     EXPECT_FALSE(Selection.m_bEnabled);
     match.SetPaused(false);
+    shown();
     EXPECT_TRUE(Selection.m_bEnabled);
     EXPECT_EQ(Selected(), (std::vector<BLUnit*>{a, b}));
 }
@@ -334,6 +341,7 @@ TEST_F(SelectionTest, PickColours) {
 namespace {
 
 TEST_F(SelectionTest, AUnitLeavingPlayIsForgottenEverywhere) {
+    BLGameApplication app; // the unit roster, through which the player tells the selection
     ScriptedUnit* a = Add(100, 100, 1);
     ScriptedUnit* b = Add(200, 100, 1);
     Player.m_HotkeyGroups[3] = {a, b};

@@ -210,13 +210,21 @@ TEST_F(SoundManagerTest, PositionalSoundsNeedHearingFogAndTheRightLevel) {
 }
 
 // The match's cues reach the manager after the logic step: by key, by a file's
-// name at a point, or by name flat; a name the table lacks plays nothing.
+// name at a point, or by name flat; a name the table lacks plays nothing. A
+// keyed cue with a fallback plays its own group where there is one, the
+// fallback's else (a second gun without a sound of its own).
 TEST_F(SoundManagerTest, TheMatchsCuesPlayByKeyOrByName) {
     LookingCamera look;
     manager->camera = &look.camera;
     AddSound("air_explosion_1.wav");
     AddSound("con_set_mine.wav", 400);
+    AddSound("RussianT34_fire_1.wav", 500);
+    AddSound("RussianT34_fire2_1.wav", 600);
+    AddSound("RussianIvan_fire_1.wav", 700);
     manager->SortGroups();
+    const int t34 = BLAllUnits::GetTypeId("RussianT34");
+    const int ivan = BLAllUnits::GetTypeId("RussianIvan");
+    ASSERT_TRUE(t34 >= 0 && t34 < 54 && ivan >= 0 && ivan < 54);
     const D3DXVECTOR3 near(0, 0, 500);
     BLSoundCue byKey;
     byKey.At = near;
@@ -232,6 +240,16 @@ TEST_F(SoundManagerTest, TheMatchsCuesPlayByKeyOrByName) {
     flat.Flat = true;
     BLSoundCue missing = named;
     missing.Name = "con_missing.wav";
+    BLSoundCue secondGun;
+    secondGun.At = near;
+    secondGun.ObjectClass = t34;
+    secondGun.EffectKind = BLSoundCue::NoEffect;
+    secondGun.Event = 4;
+    secondGun.FallbackEvent = 3;
+    BLSoundCue firstGunInstead = secondGun;
+    firstGunInstead.ObjectClass = ivan;
+    BLSoundCue noFallback = firstGunInstead;
+    noFallback.FallbackEvent = -1;
     const auto file = [&](const char* name) {
         return manager->FindSoundFile(name)->m_pFileRef->m_pFile;
     };
@@ -242,7 +260,10 @@ TEST_F(SoundManagerTest, TheMatchsCuesPlayByKeyOrByName) {
     } cases[] = {{"by key", byKey, "air_explosion_1.wav"},
                  {"named", named, "con_set_mine.wav"},
                  {"flat", flat, "con_set_mine.wav"},
-                 {"missing", missing, nullptr}};
+                 {"missing", missing, nullptr},
+                 {"second gun", secondGun, "RussianT34_fire2_1.wav"},
+                 {"first gun instead", firstGunInstead, "RussianIvan_fire_1.wav"},
+                 {"no fallback", noFallback, nullptr}};
     for (const auto& c : cases) {
         Zelkor::ZKSound* sound = manager->PlayCue(c.cue);
         ASSERT_EQ(sound != nullptr, c.plays != nullptr) << c.what;

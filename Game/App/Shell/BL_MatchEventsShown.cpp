@@ -1,0 +1,82 @@
+// Plays and shows what the match recorded: the sound manager takes the cues,
+// the camera the shakes of blasts it sees, the minimap the markers, the
+// selection the units it drops or takes, the selection and the sounds a pause,
+// the animator the rings of orders given at the cursor.
+#include "App/Shell/BL_MatchEventsShown.h"
+
+#include <cfloat>
+
+#include "App/Base/BL_MatchUI.h"
+#include "App/Base/BL_WorldScene.h"
+#include "Logic/Core/BL_MatchEvents.h"
+#include "World/Camera/BL_Camera.h"
+#include "World/Effects/BL_EffectSupport.h"
+#include "World/Effects/BL_GotoPoint.h"
+#include "World/Input/BL_Input.h"
+#include "World/Overlay/BL_MiniMap.h"
+#include "World/Overlay/BL_Selection.h"
+#include "World/Sound/BL_SoundManager.h"
+
+namespace BLMatchEventsShown {
+
+namespace {
+
+bool CameraPathRunning() {
+    return g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning();
+}
+
+void Play(const BLSoundCue& cue) {
+    if (!g_pBLSoundManager || (cue.QuietOnCameraPath && CameraPathRunning()))
+        return;
+    g_pBLSoundManager->PlayCue(cue);
+}
+
+// Paused, the selection goes off and is remembered, and the world's looping
+// sounds and the spoken lines hold still; resumed, both come back.
+void ShowPause(bool paused, bool holdSounds) {
+    if (g_pBLSelection)
+        g_pBLSelection->SetEnabled(!paused, !paused);
+    if (holdSounds && g_pBLSoundManager) {
+        g_pBLSoundManager->SESoundProxyManager::Pause(paused);
+        g_pBLSoundManager->BLOneTimeSoundManager::Pause(paused);
+    }
+}
+
+} // namespace
+
+void Show(const std::vector<BLMatchEvent>& events, bool fastForward) {
+    for (const BLMatchEvent& event : events)
+        switch (event.What) {
+        case BLMatchEvent::Kind::Sound:
+            if (!fastForward)
+                Play(event.Cue);
+            break;
+        case BLMatchEvent::Kind::CameraShake:
+            if (g_pWorldScene && g_pWorldScene->Camera() && BLEffects::IsInView(event.At))
+                g_pWorldScene->Camera()->Shake(event.Strength, event.Seconds);
+            break;
+        case BLMatchEvent::Kind::MapMarker:
+            if (BLMiniMap* map = g_pMatchUI ? g_pMatchUI->GetMiniMap() : nullptr)
+                map->AddEventMarker(event.At, event.Size, event.Speed, event.Pulses, event.Colour);
+            break;
+        case BLMatchEvent::Kind::Paused:
+            ShowPause(event.On, event.HoldSounds);
+            break;
+        case BLMatchEvent::Kind::Deselect:
+            if (g_pBLSelection)
+                for (BLUnit* unit : event.Units)
+                    g_pBLSelection->DeselectUnit(unit, event.Forget);
+            break;
+        case BLMatchEvent::Kind::Select:
+            if (g_pBLSelection)
+                g_pBLSelection->SelectUnits(event.Units);
+            break;
+        case BLMatchEvent::Kind::CursorRing:
+            // The cursor has not moved since the orders of this step were read.
+            if (g_pBLInput && g_pBLInput->m_vGroundPoint.x != FLT_MAX)
+                BLGotoPoint::Show(event.RingColour, g_pBLInput->m_vGroundPoint);
+            break;
+        }
+}
+
+} // namespace BLMatchEventsShown
