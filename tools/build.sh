@@ -13,8 +13,11 @@ fi
 BUILD_DIR=${BUILD_DIR:-build}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   # CI keeps line tables only: a clean build's debug information costs more
-  # than its use there. It runs no benchmark, so it builds none.
-  if [ "${CI:-}" = true ]; then flags+=(-DORVANE_DEBUG_INFO=lines -DORVANE_BENCH=OFF); fi
+  # than its use there. It runs no benchmark and no developer tool, so it
+  # builds none.
+  if [ "${CI:-}" = true ]; then
+    flags+=(-DORVANE_DEBUG_INFO=lines -DORVANE_BENCH=OFF -DORVANE_DEV_TOOLS=OFF)
+  fi
   cmake -S . -B "$BUILD_DIR" -G Ninja "${flags[@]}" "$@"
 fi
 cmake --build "$BUILD_DIR" -j "${ORVANE_JOBS:-$(nproc)}"
