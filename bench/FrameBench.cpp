@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
 #include "Level60Scene.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
@@ -21,8 +21,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Input/BL_Input.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Overlay/BL_Selection.h"
 #include "Level60Scene.h"
 
 namespace {

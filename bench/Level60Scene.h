@@ -13,8 +13,8 @@
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_AppServices.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_AppServices.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Support/GameReset.h"

@@ -14,11 +14,11 @@
 
 #include <unistd.h>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/RecordingEngine.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ContentMaps.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/BL_WalkableMap.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/BL_WalkableMap.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_StopTime.h"
 #include "World/Effects/BL_TracerBullet.h"

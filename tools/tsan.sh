@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tree with ThreadSanitizer into build-tsan/ and runs the tests
-# there (further arguments go to ctest, e.g. -R test_Game_Logic; GTEST_FILTER=*PathWorker*
+# there (further arguments go to ctest, e.g. -R test_Game_Simulation; GTEST_FILTER=*PathWorker*
 # narrows every test program's shards to those tests). TSAN_TARGETS
 # builds only the named targets (default: everything). A data race fails
 # the test that ran into it.

@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <iterator>
 
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Buildings/BL_Hierarchy.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_SpawnPoint.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Buildings/BL_Hierarchy.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_SpawnPoint.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Environment/BL_Terrain.h"
@@ -417,7 +417,7 @@ void BLBrain::DebugDraw(int x, int y) {
                     static_cast<int>(m_GuardGroups.size()), guarded);
 }
 
-// ---- The player's calls (Logic/Match/BL_PlayerBrain.h) ----
+// ---- The player's calls (Simulation/Match/BL_PlayerBrain.h) ----
 
 void std::default_delete<BLBrain>::operator()(BLBrain* brain) const {
     delete brain;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_AbilityTable.h"
-#include "App/Base/BL_VarSerializer.h"
-#include "App/Data/TXMLDoc.h"
-#include "Logic/Match/BL_PlayerBrain.h"
+#include "Foundation/Base/BL_AbilityTable.h"
+#include "Foundation/Base/BL_VarSerializer.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Simulation/Match/BL_PlayerBrain.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 

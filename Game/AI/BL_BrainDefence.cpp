@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Base/BL_UnitRoster.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BuildingUnit.h"

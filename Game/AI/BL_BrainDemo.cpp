@@ -5,13 +5,13 @@
 #include <string>
 
 #include "AI/BL_Brain.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 

@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "AI/BL_Brain.h"
-#include "App/Support/BL_Util.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Environment/BL_Terrain.h"

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "AI/BL_Brain.h"
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Units/Types/BL_BuildingUnit.h"
 
 namespace {

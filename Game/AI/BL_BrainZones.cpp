@@ -8,10 +8,10 @@
 #include <set>
 
 #include "AI/BL_Brain.h"
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Base/BL_UnitRoster.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 
 namespace {

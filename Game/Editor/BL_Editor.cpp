@@ -7,21 +7,21 @@
 #include <cstring>
 #include <vector>
 
-#include "App/Base/BL_NetState.h"
-#include "App/Base/BL_RunningMission.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_NetState.h"
+#include "Foundation/Base/BL_RunningMission.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9Tex.h"
 #include "Editor/Pages/BL_EditorPages.h"
-#include "Logic/Core/BL_Action.h"
-#include "Logic/Map/SE_EntitiesProjector.h"
+#include "Simulation/Core/BL_Action.h"
+#include "Simulation/Map/SE_EntitiesProjector.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Units/Model/BL_Unit.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace {
 

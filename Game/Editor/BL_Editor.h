@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_EditorView.h"
-#include "App/Base/BL_Singleton.h"
+#include "Foundation/Base/BL_EditorView.h"
+#include "Foundation/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "D3DX/Mesh/D3DX9Anim.h"
 #include "D3DX/Mesh/D3DX9Mesh.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
 #include "Core/Scene/ZK_RenderElement.h"
@@ -17,7 +17,7 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "System/Win32.h"
-#include "Logic/Core/BL_AI.h"
+#include "Simulation/Core/BL_AI.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Entity.h"

@@ -9,7 +9,7 @@
 #include "Editor/BL_Editor.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 using Zelkor::ZK;
 

@@ -1,11 +1,11 @@
 // Camera-path editing: points taken from the active camera's view, preview,
 // play, reset, save and load of the application's edited path.
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
-#include "World/Camera/BL_Camera.h"
-#include "World/Camera/BL_CameraPath.h"
+#include "Presentation/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_CameraPath.h"
 
 namespace {
 

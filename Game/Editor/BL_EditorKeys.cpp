@@ -1,15 +1,15 @@
 // The editor modes' keys and mouse events: the input object hands each
 // editor command (with its DirectInput scan code or mouse button) here, and
 // this table calls the command behind it in the current mode.
-#include "App/Base/BL_GameState.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Editor/BL_Editor.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Obstacles.h"
-#include "Logic/Map/BL_PathFinder.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Obstacles.h"
+#include "Simulation/Map/BL_PathFinder.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace {
 

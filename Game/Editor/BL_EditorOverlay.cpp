@@ -4,20 +4,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_ParticleGroup.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
 

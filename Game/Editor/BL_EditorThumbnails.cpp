@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
 #include "D3DX/Tex/D3DX9SaveDDS.h"

@@ -13,16 +13,16 @@
 
 #include <cstdint>
 
-#include "App/Data/BL_SaveChecks.h"
-#include "App/Data/TXMLDoc.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Base/BL_NetState.h"
-#include "App/Base/BL_RunningMission.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Data/BL_SaveChecks.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Base/BL_NetState.h"
+#include "Foundation/Base/BL_RunningMission.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
-#include "App/Base/BL_Singleton.h"
-#include "App/Base/BL_VarSerializer.h"
+#include "Foundation/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_Singleton.h"
+#include "Foundation/Base/BL_VarSerializer.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLGroup;

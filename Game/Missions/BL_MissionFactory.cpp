@@ -3,8 +3,8 @@
 #include <functional>
 #include <utility>
 
-#include "App/Base/BL_GameState.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/BL_MainMenu.h"
 #include "Missions/BL_Mission00.h"
 #include "Missions/BL_Mission60.h"

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Action.h"
-#include "Logic/Core/BL_DeadGroup.h"
-#include "Logic/Core/BL_Event.h"
-#include "Logic/Core/BL_EventLoad.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Action.h"
+#include "Simulation/Core/BL_DeadGroup.h"
+#include "Simulation/Core/BL_Event.h"
+#include "Simulation/Core/BL_EventLoad.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/BL_Mission.h"
 
 namespace {

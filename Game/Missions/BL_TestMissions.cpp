@@ -2,15 +2,15 @@
 #include <cfloat>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/BL_Mission00.h"
 #include "Missions/BL_Mission77.h"
 #include "Missions/BL_Mission88.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Window/Window.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 #include "AI/BL_Brain.h"
 

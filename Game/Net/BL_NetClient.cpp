@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "App/Base/BL_AppShell.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
-#include "Logic/Match/BL_MatchNet.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Match/BL_MatchNet.h"
 #include "Net/BL_NetEndpoint.h"
-#include "App/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"

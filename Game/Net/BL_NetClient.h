@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_Singleton.h"
+#include "Foundation/Base/BL_Singleton.h"
 #include "Net/BL_NetSession.h"
 
 class BLNetClient : public BLNetSession, public BLSingleton {

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetEndpoint.h"
-#include "App/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_TracerBullet.h"

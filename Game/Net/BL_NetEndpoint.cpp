@@ -1,8 +1,8 @@
 #include "Net/BL_NetEndpoint.h"
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Net/RakPeer.h"
 

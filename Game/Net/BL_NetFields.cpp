@@ -1,11 +1,11 @@
-#include "App/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetFields.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "World/Environment/BL_Terrain.h"
 
 void BLNetWriteString(BitStream& stream, const std::string& text) {

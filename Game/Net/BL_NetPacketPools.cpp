@@ -1,8 +1,8 @@
 #include "Net/BL_NetPacketPools.h"
 
-#include "App/Base/BL_NetState.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_NetState.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "App/Base/BL_NetSendModes.h"
-#include "App/Base/BL_NetState.h"
+#include "Foundation/Base/BL_NetSendModes.h"
+#include "Foundation/Base/BL_NetState.h"
 #include "Net/BL_BitStream.h"
 #include "Net/RakPeer.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "App/Base/BL_AppShell.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 

@@ -3,7 +3,7 @@
 // not network-controllable and send nothing back.
 #pragma once
 
-#include "App/Base/BL_UnitRoster.h"
+#include "Foundation/Base/BL_UnitRoster.h"
 
 class BLNetRemoteChange {
 public:

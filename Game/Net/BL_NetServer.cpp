@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
-#include "Logic/Match/BL_MatchNet.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Match/BL_MatchNet.h"
 #include "Net/BL_NetEndpoint.h"
 #include "Net/BL_NetMessages.h"
 #include "UI/Frame/BL_GameUI.h"

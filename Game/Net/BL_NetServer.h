@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "App/Base/BL_Singleton.h"
+#include "Foundation/Base/BL_Singleton.h"
 #include "Net/BL_NetSession.h"
 
 class BLNetServer : public BLNetSession, public BLSingleton {

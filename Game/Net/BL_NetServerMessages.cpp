@@ -2,9 +2,9 @@
 // the server-information request and the unit replication both ends list.
 // A command acts for the client's own player only: one that names another
 // player (the host's, or none) is dropped, as is a short or malformed one.
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Net/BL_NetEndpoint.h"
-#include "App/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"

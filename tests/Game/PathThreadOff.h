@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 
 class PathThreadOff {
 public:

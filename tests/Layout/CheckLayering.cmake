@@ -7,8 +7,9 @@
 #  - the game's areas stand in floors, and an include reaching a higher floor
 #    is counted unless GAME_UPWARD_EXCEPTIONS names it: the count may never
 #    rise above GAME_UPWARD_LIMIT;
-#  - the simulation (Logic, Units, AI, Missions) including presentation
-#    headers (the camera, sound, overlays, input, the interface) is counted:
+#  - the simulation (Simulation, Units, AI, Missions) including presentation
+#    headers (Presentation: the camera, sound, overlays, input; UI: the
+#    interface) is counted:
 #    the count may never rise above SIM_PRESENTATION_LIMIT.
 # Prints each violation as file:line and fails when there is one.
 cmake_minimum_required(VERSION 3.25)
@@ -25,17 +26,20 @@ function(platform_header_is_public rel out)
   endif()
 endfunction()
 
-# The game's floors, lowest first: the base objects, data, profiles and
-# utilities; the world; the logic; the units; the brains; the interface; the
-# network; the missions; the editor; the application object at the top
-# (App/Effects holds its effect and post-processing parts).
+# The game's floors, lowest first, one top folder under Game/ each (floor 1
+# holds two, which include each other): the foundation (base objects, data,
+# utilities, profiles); the world (environment, scene objects, effects) and
+# its presentation (camera, input, overlays, sound); the simulation's core;
+# the units; the brains; the interface; the network; the missions; the
+# editor; the application at the top (App/Effects holds its effect and
+# post-processing parts).
 function(game_floor rel out)
   set(floor -1)
-  if(rel MATCHES "^App/(Base|Data|Support|Profile)/")
+  if(rel MATCHES "^Foundation/")
     set(floor 0)
-  elseif(rel MATCHES "^World/")
+  elseif(rel MATCHES "^(World|Presentation)/")
     set(floor 1)
-  elseif(rel MATCHES "^Logic/")
+  elseif(rel MATCHES "^Simulation/")
     set(floor 2)
   elseif(rel MATCHES "^Units/")
     set(floor 3)
@@ -49,7 +53,7 @@ function(game_floor rel out)
     set(floor 7)
   elseif(rel MATCHES "^Editor/")
     set(floor 8)
-  elseif(rel MATCHES "^App/(Shell|Effects)/")
+  elseif(rel MATCHES "^App/")
     set(floor 9)
   endif()
   set(${out} ${floor} PARENT_SCOPE)
@@ -67,11 +71,11 @@ set(GAME_UPWARD_EXCEPTIONS
   # scripting commands act on the unit classes, which derive from the core's
   # state-machine owner (and a squad is itself a unit). The core's headers
   # name units only by forward declaration; its sources use the unit model.
-  "^Logic/ => ^Units/(Model|Types)/"
+  "^Simulation/ => ^Units/(Model|Types)/"
   # The selection is the local player's picking of units: it reads and writes
   # the player's selection, hot-key groups and squads, the units' flags and
   # their type icons, and is drawn with the world.
-  "^World/Overlay/BL_Selection(Pick)?\\.cpp$ => ^(Logic/(Core/BL_(AI|Squad)|Match/BL_(GameProcess|Player))|UI/HUD/SE_UnitTypeIcon|Units/Model/BL_Unit)\\.h$"
+  "^Presentation/Overlay/BL_Selection(Pick)?\\.cpp$ => ^(Simulation/(Core/BL_(AI|Squad)|Match/BL_(GameProcess|Player))|UI/HUD/SE_UnitTypeIcon|Units/Model/BL_Unit)\\.h$"
   # Shots and shields strike units: a shot reads its shooter's type and damage
   # kind, homes on its target and damages a building's parts; a shield
   # protects the units inside it.
@@ -94,10 +98,10 @@ endfunction()
 # What the match decides must not depend on what a player is shown or hears:
 # the simulation's includes of presentation headers are the reads and calls
 # still to be turned into match events it records and presentation consumes
-# (Logic/Core/BL_MatchEvents.h). Lower the
+# (Simulation/Core/BL_MatchEvents.h). Lower the
 # limit as they go; a change that adds one is turned back.
-set(SIM_FOLDERS "^(Logic|Units|AI|Missions)/")
-set(PRESENTATION_HEADERS "^(World/(Camera|Sound|Overlay|Input)|UI)/")
+set(SIM_FOLDERS "^(Simulation|Units|AI|Missions)/")
+set(PRESENTATION_HEADERS "^(Presentation|UI)/")
 set(SIM_PRESENTATION_LIMIT 38)
 
 set(PLATFORM_LIBRARIES "^(SDL|SDL2/|GL/|GLES|epoxy/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig/|gtk/|gdk/|glib|enet/|mpg123)")

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Units/Model/BL_AllUnits.h"
 
 namespace GameFuzzSupport {

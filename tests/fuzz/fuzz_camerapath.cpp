@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
 #include "GameFuzzSupport.h"
-#include "World/Camera/BL_CameraPath.h"
+#include "Presentation/Camera/BL_CameraPath.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_Explosion.h"
 

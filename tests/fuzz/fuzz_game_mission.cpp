@@ -8,14 +8,14 @@
 
 #include <unistd.h>
 
-#include "App/Data/BL_SceneLoader.h"
+#include "Foundation/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
 #include "GameFuzzSupport.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"

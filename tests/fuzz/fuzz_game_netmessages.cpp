@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_NetBaseObject.h"
+#include "Foundation/Base/BL_NetBaseObject.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
 #include "GameFuzzSupport.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_AllUnits.h"

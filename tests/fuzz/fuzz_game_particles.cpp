@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
 #include "World/Effects/BL_ParticleGroup.h"

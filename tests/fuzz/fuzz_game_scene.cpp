@@ -9,13 +9,13 @@
 
 #include <unistd.h>
 
-#include "App/Data/BL_SceneLoader.h"
+#include "Foundation/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
 #include "GameFuzzSupport.h"
-#include "Logic/Core/BL_AI.h"
+#include "Simulation/Core/BL_AI.h"
 #include "System/Win32.h"
 #include "System/Win32Process.h"
 #include "UI/Frame/BL_GameUI.h"

@@ -8,12 +8,12 @@
 
 #include <unistd.h>
 
-#include "App/Data/BL_SceneLoader.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/BL_SceneLoader.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_UpgradeManager.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
 #include "GameFuzzSupport.h"
 
 namespace {

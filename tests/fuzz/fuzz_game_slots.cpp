@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "App/Profile/SE_UserProfile.h"
-#include "App/Profile/SE_UserProfileManager.h"
+#include "Foundation/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "FuzzSupport.h"
 #include "GameFuzzSupport.h"

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "App/Support/BL_MoviePlayer.h"
+#include "Foundation/Support/BL_MoviePlayer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 
 namespace {
 

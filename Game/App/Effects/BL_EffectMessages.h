@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "App/Base/BL_NetFields.h"
-#include "App/Base/BL_AbilityTable.h"
+#include "Foundation/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_AbilityTable.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace BLEffectMessages {

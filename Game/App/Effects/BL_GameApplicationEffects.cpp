@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "App/Effects/BL_EffectMessages.h"
-#include "Logic/Match/BL_MissionCalls.h"
+#include "Simulation/Match/BL_MissionCalls.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_UpgradeManager.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Model/BL_Unit.h"
@@ -31,7 +31,7 @@
 #include "World/Effects/BL_TimeReturn.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "App/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetFields.h"
 
 namespace {
 

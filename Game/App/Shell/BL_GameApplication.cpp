@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_AppServices.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_AppServices.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
 #include "Editor/BL_Editor.h"
-#include "Logic/Core/BL_UpgradeManager.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "System/Win32Files.h"
@@ -30,10 +30,10 @@
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Water.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Character.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

@@ -7,12 +7,12 @@
 #include <mutex>
 #include <thread>
 
-#include "App/Base/BL_NetBaseObject.h"
+#include "Foundation/Base/BL_NetBaseObject.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_Lobby.h"
-#include "App/Support/BL_AppServices.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Support/BL_AppServices.h"
+#include "Foundation/Support/Logger.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "Net/TcpSocket.h"

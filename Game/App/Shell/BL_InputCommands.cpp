@@ -1,21 +1,21 @@
 // The game input's actions: Command, which carries an action to the match,
 // the game interface, the editor and the missions; the local player's
 // commands, quick squads and cheats; and the input's queries into the
-// interface. The input object itself (World/Input) only turns keys, buttons
+// interface. The input object itself (Presentation/Input) only turns keys, buttons
 // and the pad into these actions.
 #include <vector>
 
-#include "App/Base/BL_AppShell.h"
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_CheckPointManager.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_CheckPointManager.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
@@ -23,10 +23,10 @@
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
-#include "World/Camera/BL_Camera.h"
-#include "World/Input/BL_Input.h"
-#include "World/Overlay/BL_Selection.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Camera/BL_Camera.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Overlay/BL_Selection.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 using Cmd = BLInputCommand;

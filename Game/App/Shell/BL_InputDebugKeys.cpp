@@ -6,19 +6,19 @@
 #include <cfloat>
 #include <cmath>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
-#include "World/Camera/BL_Camera.h"
-#include "World/Camera/BL_StrategicCamera.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
+#include "Presentation/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_StrategicCamera.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace {
 

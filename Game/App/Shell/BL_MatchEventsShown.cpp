@@ -6,16 +6,16 @@
 
 #include <cfloat>
 
-#include "App/Base/BL_MatchUI.h"
-#include "App/Base/BL_WorldScene.h"
-#include "Logic/Core/BL_MatchEvents.h"
-#include "World/Camera/BL_Camera.h"
+#include "Foundation/Base/BL_MatchUI.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Simulation/Core/BL_MatchEvents.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_GotoPoint.h"
-#include "World/Input/BL_Input.h"
-#include "World/Overlay/BL_MiniMap.h"
-#include "World/Overlay/BL_Selection.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_Selection.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 namespace BLMatchEventsShown {
 

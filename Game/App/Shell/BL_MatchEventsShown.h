@@ -1,6 +1,6 @@
 // Presentation's side of the match events: after each logic step the sounds
 // are played, the view shaken, the minimap marked and the selection changed,
-// in the order the match recorded them (Logic/Core/BL_MatchEvents.h).
+// in the order the match recorded them (Simulation/Core/BL_MatchEvents.h).
 #pragma once
 
 #include <vector>

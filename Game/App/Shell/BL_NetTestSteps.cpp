@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "App/Base/BL_NetBaseObject.h"
-#include "App/Base/BL_UnitRoster.h"
+#include "Foundation/Base/BL_NetBaseObject.h"
+#include "Foundation/Base/BL_UnitRoster.h"
 #include "App/Shell/BL_TestScript.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"

@@ -1,28 +1,28 @@
 // The scene file: reading "Scene.xml" element by element into the level's
 // objects, writing the current scene back, the ambient sounds and the common
 // camera limits of "Media\GlobalSettings.xml".
-#include "App/Data/BL_SceneLoader.h"
+#include "Foundation/Data/BL_SceneLoader.h"
 
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_NetState.h"
-#include "App/Base/BL_WorldScene.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_NetState.h"
+#include "Foundation/Base/BL_WorldScene.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
 #include "System/Win32.h"
 #include "UI/Frame/BL_GameUI.h"
-#include "World/Camera/BL_FPSCamera.h"
-#include "World/Camera/BL_StrategicCamera.h"
+#include "Presentation/Camera/BL_FPSCamera.h"
+#include "Presentation/Camera/BL_StrategicCamera.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Fog.h"
@@ -32,7 +32,7 @@
 #include "World/Environment/BL_Water.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

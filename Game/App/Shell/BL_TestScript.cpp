@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/Dialogs.h"
 #include "Services/GUI/ZK_GUI.h"

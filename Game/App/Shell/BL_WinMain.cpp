@@ -2,7 +2,7 @@
 #include "App/Shell/BL_WinMain.h"
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "System/Win32Process.h"
 #include "Window/Window.h"
 

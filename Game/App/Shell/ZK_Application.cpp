@@ -9,18 +9,18 @@
 #include <csignal>
 #include <cstring>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_TestScript.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Engine/ZK_EngineEvents.h"
 #include "Services/Script/ZK_ScriptWatch.h"
 #include "Net/BL_NetQuickStart.h"
 #include "System/Win32Process.h"
 #include "UI/Frame/BL_GameUI.h"
-#include "World/Input/BL_Gamepad.h"
-#include "World/Input/BL_Input.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Input/BL_Gamepad.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKEventHandlers;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
 #include "Editor/Pages/BL_EditorDecalsPage.h"
@@ -14,7 +14,7 @@
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 int BLEditor::WalkPath(const std::vector<D3DXVECTOR3>& path, bool alongGround,
                        const PathPlace& place) {

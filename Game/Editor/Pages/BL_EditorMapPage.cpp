@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Light.h"
 #include "Models/Formats/ZK_ObjectX.h"
@@ -22,7 +22,7 @@
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Sky.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
 
 namespace {
 

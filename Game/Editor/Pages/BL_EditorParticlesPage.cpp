@@ -10,9 +10,9 @@
 #include <memory>
 #include <sstream>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
 #include "Models/Formats/ZK_EntityX.h"

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <vector>
 
-#include "App/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_WorldScene.h"
 #include "Editor/BL_Editor.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Environment/BL_Water.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The campaign scripts' objectives, marks and coloured lines on the game
 // interface and its HUD.
 #include "Missions/Campaign/BL_CampaignPresentation.h"
-#include "Logic/Match/BL_MissionCalls.h"
+#include "Simulation/Match/BL_MissionCalls.h"
 
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "App/Base/BL_AppShell.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_EventLoad.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_EventLoad.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 

@@ -1,15 +1,15 @@
 // "level03": the mission's saved state and timers, its set-up, the checks of
 // every update (bunkers, patrols, the power station, victory, the hero and the
 // angel reinforcements), the defence countdown and the shields.
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "Missions/Campaign/BL_Mission03.h"
 
 #include <algorithm>
 
 #include "AI/BL_Brain.h"
-#include "Logic/Core/BL_EventLoad.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_EventLoad.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/HUD/BL_HUDInterface.h"
 

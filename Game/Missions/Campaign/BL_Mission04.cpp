@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "AI/BL_Brain.h"
-#include "Logic/Core/BL_EventLoad.h"
-#include "Logic/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_EventLoad.h"
+#include "Simulation/Core/BL_EventTime.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/HUD/BL_HUDInterface.h"
 

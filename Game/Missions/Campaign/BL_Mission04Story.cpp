@@ -2,7 +2,7 @@
 // event of the level does. Numbers the level does not use do nothing.
 #include "Missions/Campaign/BL_Mission04.h"
 
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "AI/BL_Brain.h"
-#include "Logic/Core/BL_Trigger.h"
+#include "Simulation/Core/BL_Trigger.h"
 #include "Missions/Campaign/BL_Mission05Steps.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // cycled waves of both sides.
 #include "Missions/Campaign/BL_Mission07.h"
 
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "Missions/Campaign/BL_Mission07Steps.h"
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <string>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_EventLoad.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_EventLoad.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"

@@ -2,7 +2,7 @@
 // shields raised again after a load, the checks of every update (victory, the
 // hero, the Chinese armies), the shields and the objective of the power
 // installation, and the four mission-timer procedures.
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "Missions/Campaign/BL_Mission08.h"
 
 #include "Missions/Campaign/BL_CampaignSteps.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "Logic/Core/BL_EventLoad.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Trigger.h"
+#include "Simulation/Core/BL_EventLoad.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Trigger.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "UI/Frame/BL_UITemplate.h"

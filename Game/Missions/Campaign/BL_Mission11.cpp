@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Logic/Core/BL_DeadGroup.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_DeadGroup.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission09Steps.h"
 
 namespace {

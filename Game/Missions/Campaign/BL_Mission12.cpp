@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string>
 
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Trigger.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_Trigger.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 #include "Missions/Campaign/BL_Mission09Steps.h"

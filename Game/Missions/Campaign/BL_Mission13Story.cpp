@@ -3,7 +3,7 @@
 // that come for the factory. Numbers the level does not use do nothing.
 #include "Missions/Campaign/BL_Mission13.h"
 
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 

@@ -1,11 +1,11 @@
 // "level14"'s story: what each numbered event, dead-group watcher and timed
 // event of the level does, with the base counter, the shields, the clone
 // waves and the general's return. Numbers the level does not use do nothing.
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "Missions/Campaign/BL_Mission14.h"
 
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
 

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_MatchUI.h"
-#include "App/Base/BL_Singleton.h"
-#include "App/Base/BL_UnitCodes.h"
+#include "Foundation/Base/BL_MatchUI.h"
+#include "Foundation/Base/BL_Singleton.h"
+#include "Foundation/Base/BL_UnitCodes.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "UI/Menus/BL_PregameInterface.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
 
 class BLUnit;
 class TXMLNode;

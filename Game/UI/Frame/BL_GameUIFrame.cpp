@@ -3,24 +3,24 @@
 // the cursors with their command-button marks, and the voice-cue queue.
 #include <algorithm>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_AppShell.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_Animator.h"
-#include "World/Overlay/BL_Selection.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Overlay/BL_Selection.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

@@ -7,16 +7,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "App/Data/TXMLDoc.h"
-#include "Logic/Match/BL_MissionCalls.h"
-#include "App/Base/BL_AppShell.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Simulation/Match/BL_MissionCalls.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Rendering/Textures/ZK_Texture.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"

@@ -1,9 +1,9 @@
 // The game interface's life and resources: construction and the ordered
 // teardown, the level's loading resources (GUI folder and mouse, cursors,
 // loading images and fonts, save slots, pre-game windows) and the font cache.
-#include "App/Base/BL_AppShell.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Rendering/Textures/ZK_Texture.h"

@@ -9,11 +9,11 @@
 #include <strings.h>
 #include <vector>
 
-#include "App/Profile/SE_UserProfile.h"
-#include "App/Profile/SE_UserProfileManager.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32.h"
 #include "System/Win32Files.h"

@@ -2,8 +2,8 @@
 // index, and buttons made from a template.
 #include <cstdio>
 
-#include "App/Base/BL_AppShell.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"

@@ -5,22 +5,22 @@
 
 #include <cstdio>
 
-#include "App/Data/BL_SceneLoader.h"
-#include "App/Base/BL_AppShell.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Base/BL_RunningMission.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Data/BL_SceneLoader.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Base/BL_RunningMission.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Menus/BL_PregamePainted.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 
 std::uint32_t BLUITemplateHash(const char* bytes, std::size_t size) {
     if (size == 0)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Services/GUI/ZK_GUI.h"

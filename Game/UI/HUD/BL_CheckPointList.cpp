@@ -4,14 +4,14 @@
 
 #include <cstdio>
 
-#include "App/Base/BL_MatchUI.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_MatchUI.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
-#include "Logic/Core/BL_CheckPointManager.h"
-#include "Logic/Core/BL_SpawnPoint.h"
-#include "Logic/Match/BL_Player.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Simulation/Core/BL_CheckPointManager.h"
+#include "Simulation/Core/BL_SpawnPoint.h"
+#include "Simulation/Match/BL_Player.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
 
 namespace BLCheckPointList {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Logic/Core/BL_UpgradeManager.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "UI/HUD/BL_HUDInterface.h"

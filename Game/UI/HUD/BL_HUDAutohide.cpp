@@ -1,7 +1,7 @@
 // The HUD's autohide: with its button on, the bottom panels slide down out of
 // view on game time while the mouse is away from them and come back five
 // times faster when it returns.
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"

@@ -4,13 +4,13 @@
 #include <cfloat>
 #include <cmath>
 
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Models/Formats/ZK_EntityX.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Obstacles.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Obstacles.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Services/GUI/ZK_GUI.h"
@@ -21,8 +21,8 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Input/BL_Input.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKGUIBitmap;

@@ -3,8 +3,8 @@
 // production queue on the task row with the progress mask over the first task.
 #include <algorithm>
 
-#include "Logic/Core/BL_UpgradeManager.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "UI/HUD/BL_HUDInterface.h"

@@ -3,19 +3,19 @@
 // special abilities, the menu button and the in-game menu's two pages.
 #include <algorithm>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
-#include "World/Camera/BL_Camera.h"
-#include "World/Input/BL_Input.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Camera/BL_Camera.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKGUICheckbox;

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Map/BL_WalkableMap.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Map/BL_WalkableMap.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Core/Fonts/ZK_XFont.h"
@@ -25,8 +25,8 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_HumanUnit.h"
-#include "World/Input/BL_Input.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKGUICheckbox;

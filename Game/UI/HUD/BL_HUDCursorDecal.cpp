@@ -8,21 +8,21 @@
 #include <cstdio>
 #include <iterator>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Base/BL_AbilityTable.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Obstacles.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Base/BL_AbilityTable.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Obstacles.h"
+#include "Simulation/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_HumanUnit.h"
-#include "World/Camera/BL_StrategicCamera.h"
+#include "Presentation/Camera/BL_StrategicCamera.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace {
 

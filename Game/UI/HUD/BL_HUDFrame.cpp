@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Core/Fonts/ZK_XFont.h"
@@ -21,9 +21,9 @@
 #include "UI/HUD/BL_HUDInterface.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Types/BL_BuildingUnit.h"
-#include "World/Input/BL_Input.h"
-#include "World/Overlay/BL_MiniMap.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKGUICheckbox;

@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "App/Base/BL_UnitCodes.h"
+#include "Foundation/Base/BL_UnitCodes.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Services/GUI/ZK_GUIElement.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
 
 class ID3DXSprite;
 

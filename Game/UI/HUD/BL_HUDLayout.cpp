@@ -5,18 +5,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/Base/BL_NetState.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_AppShell.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Base/BL_AbilityTable.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_NetState.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Base/BL_AbilityTable.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_UpgradeManager.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -26,7 +26,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/SE_ScrolledText.h"
 #include "UI/HUD/BL_HUDInterface.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 using Zelkor::ZKGUIBitmap;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_GameState.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Graphics/ZK_Graphics.h"
@@ -18,7 +18,7 @@
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/SE_ScrolledText.h"
 #include "UI/HUD/BL_HUDInterface.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

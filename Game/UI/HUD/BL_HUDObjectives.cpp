@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Rendering/Materials/ZK_Material.h"

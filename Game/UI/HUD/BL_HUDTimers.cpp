@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "UI/Frame/BL_GameUI.h"

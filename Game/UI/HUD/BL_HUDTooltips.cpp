@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Buildings/BL_Hierarchy.h"
-#include "Logic/Core/BL_UpgradeManager.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Buildings/BL_Hierarchy.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "UI/Frame/BL_GameUI.h"

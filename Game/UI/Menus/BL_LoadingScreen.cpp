@@ -5,16 +5,16 @@
 #include <chrono>
 #include <string>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_AppShell.h"
-#include "App/Base/BL_RunningMission.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_RunningMission.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "D3DX/Font/D3DX9Font.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "UI/Frame/BL_GameUI.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

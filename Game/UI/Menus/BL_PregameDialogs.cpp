@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "App/Profile/SE_UserProfileManager.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "D3DX/Font/D3DX9Font.h"

@@ -1,16 +1,16 @@
 // What the pre-game interface asks of the game, answered by the application,
 // its settings, timer, sound manager and profile manager.
-#include "App/Profile/SE_UserProfileManager.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_AppShell.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "UI/Menus/BL_PregameInterface.h"
 #include "UI/Menus/BL_PregamePainted.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

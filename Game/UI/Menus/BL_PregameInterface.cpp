@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "App/Profile/SE_UserProfile.h"
-#include "App/Profile/SE_UserProfileManager.h"
+#include "Foundation/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "D3DX/Font/D3DX9Font.h"

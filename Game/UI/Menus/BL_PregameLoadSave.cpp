@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string>
 
-#include "App/Profile/SE_UserProfile.h"
-#include "App/Profile/SE_UserProfileManager.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Font/D3DX9Font.h"
 #include "Graphics/ZK_Graphics.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <tuple>
 
-#include "App/Profile/SE_UserProfile.h"
-#include "App/Profile/SE_UserProfileManager.h"
-#include "App/Base/BL_NetState.h"
-#include "App/Base/BL_AppShell.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Foundation/Base/BL_NetState.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Capabilities.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Font/D3DX9Font.h"

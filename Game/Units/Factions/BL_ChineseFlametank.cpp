@@ -1,7 +1,7 @@
 // The flame tank's napalm and flame.
 #include "Units/Factions/BL_ChineseFlametank.h"
 
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_EffectSupport.h"

@@ -2,15 +2,15 @@
 // to the peer by message 91.
 #include <cstdint>
 
-#include "App/Base/BL_WorldScene.h"
-#include "Logic/Core/BL_AI.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Simulation/Core/BL_AI.h"
 #include "Net/BitStream.h"
-#include "App/Base/BL_NetState.h"
+#include "Foundation/Base/BL_NetState.h"
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Effects/BL_Animator.h"
-#include "App/Base/BL_NetFields.h"
-#include "App/Base/BL_NetSendModes.h"
+#include "Foundation/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetSendModes.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Environment/BL_Water.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_WorldScene.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitSound.h"

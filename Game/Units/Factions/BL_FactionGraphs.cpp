@@ -2,9 +2,9 @@
 // are tested in the order they are added; the first state is the initial one.
 #include "Units/Factions/BL_FactionGraphs.h"
 
-#include "Logic/States/BL_BuildingStates.h"
-#include "Logic/States/BL_UnitGraphs.h"
-#include "Logic/States/BL_UnitStates.h"
+#include "Simulation/States/BL_BuildingStates.h"
+#include "Simulation/States/BL_UnitGraphs.h"
+#include "Simulation/States/BL_UnitStates.h"
 #include "Units/Model/BL_Unit.h"
 
 void BLFactionGraphs::CreateHeroGraph(BLUnit& unit, const char* machineName, const char* file) {

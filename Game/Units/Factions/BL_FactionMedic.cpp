@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Support/BL_Util.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Net/BitStream.h"
 #include "Units/Factions/BL_FactionAnimation.h"
 #include "Units/Model/BL_Unit.h"

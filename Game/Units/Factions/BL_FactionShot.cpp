@@ -1,10 +1,10 @@
 // The shared shot pattern of the faction classes (BL_FactionShot.h).
 #include "Units/Factions/BL_FactionShot.h"
 
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Particles/ZK_Particle.h"
-#include "Logic/Core/BL_AI.h"
+#include "Simulation/Core/BL_AI.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"

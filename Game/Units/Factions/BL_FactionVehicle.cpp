@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Types/BL_BigUnit.h"
 #include "World/Effects/BL_EffectSupport.h"

@@ -1,8 +1,8 @@
 // Angel's and Ivan's shared bodies (BL_RocketHeroes.h).
 #include "Units/Factions/BL_RocketHeroes.h"
 
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"

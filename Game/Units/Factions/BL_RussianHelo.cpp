@@ -1,8 +1,8 @@
 // The helicopter's lean, rockets and machine gun.
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Units/Factions/BL_RussianHelo.h"
 
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAircraft.h"
 #include "Units/Factions/BL_FactionShot.h"

@@ -1,15 +1,15 @@
 // The Russian rifleman: volley, grenade decision and throw, the grenade keys
 // of the template and the saved cooldown.
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Units/Factions/BL_RussianInfantry.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_TracerBullet.h"

@@ -1,10 +1,10 @@
 // The walker's machine guns, flamethrower and idle sounds.
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Units/Factions/BL_RussianMech.h"
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Data/TXMLDoc_TX.h"
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc_TX.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Scene/ZK_Camera.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "App/Base/BL_NetState.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Foundation/Base/BL_NetState.h"
 #include "Net/BitStream.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionAircraft.h"
@@ -21,14 +21,14 @@
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BigUnit.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_TracerBullet.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "Logic/Core/BL_GroundHeight.h"
-#include "App/Base/BL_NetFields.h"
+#include "Simulation/Core/BL_GroundHeight.h"
+#include "Foundation/Base/BL_NetFields.h"
 
 namespace {
 

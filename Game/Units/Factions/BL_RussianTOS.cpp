@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"

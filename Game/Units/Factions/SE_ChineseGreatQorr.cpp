@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"

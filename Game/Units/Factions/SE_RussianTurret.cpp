@@ -1,8 +1,8 @@
 // The turret base and the Russian turret's weapons, idle sound and graph.
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Units/Factions/SE_RussianTurret.h"
 
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "Units/Factions/BL_FactionGraphs.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "World/Effects/BL_Animator.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "App/Base/BL_BaseObject.h"
-#include "App/Base/BL_Singleton.h"
-#include "App/Base/BL_UnitCodes.h"
+#include "Foundation/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_Singleton.h"
+#include "Foundation/Base/BL_UnitCodes.h"
 
 class BLUnit;
 

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Base/BL_NetBaseObject.h"
-#include "App/Base/BL_UnitCodes.h"
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Base/BL_NetBaseObject.h"
+#include "Foundation/Base/BL_UnitCodes.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
-#include "Logic/Map/BL_PathCell.h"
-#include "Logic/States/IE_StateMachine.h"
+#include "Simulation/Map/BL_PathCell.h"
+#include "Simulation/States/IE_StateMachine.h"
 #include "Units/Model/BL_UnitSound.h"
 #include "World/Effects/SE_PositionedObject.h"
 

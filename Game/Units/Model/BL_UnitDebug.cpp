@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
+#include "Simulation/Core/BL_AI.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"

@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_GameState.h"
-#include "App/Support/BL_Util.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Task.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/SE_CollisionPool.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Task.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/SE_CollisionPool.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "Logic/Core/BL_GroundHeight.h"
+#include "Simulation/Core/BL_GroundHeight.h"
 
 namespace {
 

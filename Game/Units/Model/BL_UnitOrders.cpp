@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_UnitRoster.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Obstacles.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Task.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_Obstacles.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Task.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"

@@ -6,25 +6,25 @@
 #include <cmath>
 #include <string>
 
-#include "App/Base/BL_NetState.h"
+#include "Foundation/Base/BL_NetState.h"
 #include "Net/BitStream.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Data/BL_SaveChecks.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Data/BL_SaveChecks.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
-#include "App/Profile/SE_UserProfileManager.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "Logic/Core/BL_GroundHeight.h"
+#include "Simulation/Core/BL_GroundHeight.h"
 
 namespace {
 

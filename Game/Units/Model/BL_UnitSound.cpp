@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_BoundingBox.h"
 #include "Core/Scene/ZK_Camera.h"

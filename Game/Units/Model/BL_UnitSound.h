@@ -1,12 +1,12 @@
 // A unit's movement loops. BLUnitMoveSound holds the three (ground, hard
 // ground, water) and cross-fades to the one under the unit; the unit's other
-// loops are BLUnitSound (World/Sound/BL_UnitSound.h).
+// loops are BLUnitSound (Presentation/Sound/BL_UnitSound.h).
 #pragma once
 
 #include <string>
 
-#include "World/Sound/BL_SoundManager.h"
-#include "World/Sound/BL_UnitSound.h"
+#include "Presentation/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_UnitSound.h"
 
 class BLUnit;
 class SESoundProxy;

@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <cstdarg>
 
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
-#include "Logic/Core/BL_MatchEvents.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Simulation/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Model/BL_AllUnits.h"
@@ -24,7 +24,7 @@
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

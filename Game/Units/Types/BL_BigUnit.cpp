@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_MatchEvents.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Net/BitStream.h"
@@ -18,7 +18,7 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "Logic/Core/BL_GroundHeight.h"
+#include "Simulation/Core/BL_GroundHeight.h"
 
 namespace {
 

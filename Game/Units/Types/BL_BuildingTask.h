@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 
 struct BLUpgrade;
 

@@ -1,30 +1,30 @@
 // The bunker: its places, entering and leaving, capture, destruction, its
 // graph and its persistence.
 #include "Units/Types/BL_BunkerUnit.h"
-#include "Logic/Match/BL_MissionCalls.h"
+#include "Simulation/Match/BL_MissionCalls.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "App/Data/BL_SaveChecks.h"
-#include "App/Data/TXMLDoc_TX.h"
-#include "App/Base/BL_UnitRoster.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Data/BL_SaveChecks.h"
+#include "Foundation/Data/TXMLDoc_TX.h"
+#include "Foundation/Base/BL_UnitRoster.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_MatchEvents.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
-#include "Logic/States/BL_UnitStates.h"
-#include "Logic/Map/BL_PathFinder.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
+#include "Simulation/States/BL_UnitStates.h"
+#include "Simulation/Map/BL_PathFinder.h"
 #include "Net/BitStream.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "Logic/Core/BL_GroundHeight.h"
+#include "Simulation/Core/BL_GroundHeight.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The infantry base's hit effect (message 115, blood burst and stain) and its
 // death sound.
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Units/Types/BL_HumanUnit.h"
 
 #include <algorithm>
 
-#include "App/Base/BL_NetState.h"
+#include "Foundation/Base/BL_NetState.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_DrawingRandom.h"
 #include "Net/BitStream.h"

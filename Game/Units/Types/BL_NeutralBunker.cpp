@@ -2,7 +2,7 @@
 // client follows its born point every frame, since the host may move it.
 #include "Units/Types/BL_NeutralBunker.h"
 
-#include "App/Base/BL_NetState.h"
+#include "Foundation/Base/BL_NetState.h"
 
 BLNeutralBunker::BLNeutralBunker(const std::string& name) {
     m_sName = name;

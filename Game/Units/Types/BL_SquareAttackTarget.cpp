@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "App/Data/TXMLDoc.h"
-#include "Logic/Core/BL_AI.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Simulation/Core/BL_AI.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 
 float SECostUnit::GetCostPerSecond() const {

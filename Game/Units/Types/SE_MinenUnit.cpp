@@ -1,15 +1,15 @@
 // The mine layers' shared base (SE_MinenUnit.h).
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Units/Types/SE_MinenUnit.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_UnitRoster.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_UnitRoster.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_FactionVehicle.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "App/Base/BL_BaseObject.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_BaseObject.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 
 namespace {

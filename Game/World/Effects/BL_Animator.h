@@ -7,7 +7,7 @@
 #include <list>
 #include <vector>
 
-#include "App/Base/BL_Singleton.h"
+#include "Foundation/Base/BL_Singleton.h"
 
 class BLBaseObject;
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "App/Base/BL_AppShell.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Environment/BL_Terrain.h"
 

@@ -2,11 +2,11 @@
 
 #include <set>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Models/Formats/ZK_ObjectX.h"
@@ -14,12 +14,12 @@
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Terrain/ZK_Terrain.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_EnvironmentResource.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Environment/BL_EnvironmentResource.h"
 

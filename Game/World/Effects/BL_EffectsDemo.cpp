@@ -1,6 +1,6 @@
 #include "World/Effects/BL_EffectsDemo.h"
 
-#include "App/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
 #include "World/Effects/BL_DemoRound.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <typeinfo>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace Zelkor {

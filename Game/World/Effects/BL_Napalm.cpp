@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <numbers>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_WorldUnits.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_WorldUnits.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_DrawingRandom.h"
 #include "Terrain/ZK_Terrain.h"

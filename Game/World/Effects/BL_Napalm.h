@@ -4,7 +4,7 @@
 // without a duration burns until it is removed.
 #pragma once
 
-#include "App/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLStaticTerrainDecal;

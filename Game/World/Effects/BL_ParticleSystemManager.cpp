@@ -6,12 +6,12 @@
 #include <limits>
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_BoundingBox.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -19,7 +19,7 @@
 #include "Models/Particles/ZK_Particle.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "System/Win32.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_ParticleGroup.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_Singleton.h"
+#include "Foundation/Base/BL_Singleton.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace Zelkor {

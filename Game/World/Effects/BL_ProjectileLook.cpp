@@ -1,7 +1,7 @@
 #include "World/Effects/BL_ProjectileLook.h"
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "World/Effects/BL_EffectSupport.h"

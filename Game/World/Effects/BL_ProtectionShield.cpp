@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_WorldUnits.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_WorldUnits.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
-#include "World/Sound/BL_UnitSound.h"
-#include "App/Base/BL_WorldScene.h"
+#include "Presentation/Sound/BL_UnitSound.h"
+#include "Foundation/Base/BL_WorldScene.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Lightning.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "World/Environment/BL_EnvironmentResource.h"
-#include "App/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Effects/SE_PositionedObject.h"
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "World/Environment/BL_EnvironmentResource.h"
-#include "App/Base/BL_BaseObject.h"
-#include "App/Base/BL_AbilityTable.h"
+#include "Foundation/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_AbilityTable.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "World/Effects/BL_EffectSupport.h"
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_WorldUnits.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_WorldUnits.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Terrain/ZK_Terrain.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_ParticleSystemManager.h"

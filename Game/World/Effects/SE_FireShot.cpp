@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"

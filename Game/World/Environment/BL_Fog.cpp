@@ -1,7 +1,7 @@
 // The scene fog's element and its hand-over to the engine fog.
 #include "World/Environment/BL_Fog.h"
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Core/Engine/ZK_Engine.h"
 
 void BLFog::Load(TXMLNode* node) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_BaseObject.h"
 
 class BLFog : public BLBaseObject {
 public:

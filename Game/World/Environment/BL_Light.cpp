@@ -1,7 +1,7 @@
 // A scene light's element and its engine light.
 #include "World/Environment/BL_Light.h"
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Core/Scene/ZK_Light.h"
 
 BLLight::BLLight(Zelkor::ZKLight* light) {

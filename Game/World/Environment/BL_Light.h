@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_BaseObject.h"
 
 namespace Zelkor {
 class ZKLight;

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Base/ZK_Resource.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_LensFlare.h"

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "App/Base/BL_WorldScene.h"
-#include "App/Base/BL_GameState.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Light.h"
 #include "Core/Scene/ZK_RenderElement.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
-#include "App/Base/BL_TerrainHeights.h"
-#include "App/Base/BL_Singleton.h"
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_TerrainHeights.h"
+#include "Foundation/Base/BL_Singleton.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 

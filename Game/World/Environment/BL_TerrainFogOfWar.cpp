@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "App/Base/BL_GameState.h"
-#include "App/Base/BL_WorldUnits.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Base/BL_WorldUnits.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "D3DX/Tex/D3DX9Tex.h"
 #include "Rendering/Textures/ZK_Texture.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Math/ZK_BoundingBox.h"
 #include "Core/Scene/ZK_Camera.h"

@@ -7,7 +7,7 @@
 #include <list>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_BaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"
 

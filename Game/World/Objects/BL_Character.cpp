@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_BaseObject.h"
 
 namespace Zelkor {
 class ZKObjectX;

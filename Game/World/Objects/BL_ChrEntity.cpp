@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_MatchUI.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_MatchUI.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
@@ -18,7 +18,7 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_Character.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
 
 using Zelkor::ZK;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "App/Base/BL_NetBaseObject.h"
+#include "Foundation/Base/BL_NetBaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace Zelkor {

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Base/BL_EffectSpawner.h"
-#include "App/Base/BL_EntityRules.h"
-#include "App/Base/BL_NetState.h"
-#include "App/Base/BL_WorldScene.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_EntityRules.h"
+#include "Foundation/Base/BL_NetState.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Camera.h"
@@ -32,7 +32,7 @@
 #include "World/Objects/BL_Object.h"
 #include "World/Objects/SE_AttachedIdleSound.h"
 #include "World/Objects/SE_ProjectedEntity.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_NetBaseObject.h"
+#include "Foundation/Base/BL_NetBaseObject.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 class BLObject;

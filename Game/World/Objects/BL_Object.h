@@ -6,7 +6,7 @@
 #include <list>
 #include <string>
 
-#include "App/Base/BL_NetBaseObject.h"
+#include "Foundation/Base/BL_NetBaseObject.h"
 
 class BLEntity;
 class TXMLNode;

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <new>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Materials/ZK_MaterialEffect.h"

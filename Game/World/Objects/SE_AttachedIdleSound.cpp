@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "App/Support/BL_Util.h"
-#include "App/Support/Logger.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Foundation/Support/Logger.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "World/Environment/BL_Terrain.h"
-#include "World/Sound/BL_SoundManager.h"
-#include "World/Sound/BL_SoundProxy.h"
+#include "Presentation/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundProxy.h"
 
 using Zelkor::ZK;
 

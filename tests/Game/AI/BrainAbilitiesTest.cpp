@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "Game/Logic/Script/ScriptWorld.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_UpgradeManager.h"
-#include "Logic/Match/BL_Player.h"
+#include "Game/Simulation/Script/ScriptWorld.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"
 #include "Units/Types/BL_BuildingUnit.h"

@@ -2,8 +2,8 @@
 // included), headless, with the path worker off and a fixed clock, set up as
 // the played level is (the versus mission's start: 3000 minerals a side) and
 // switched on as the brains demonstration does, for ten minutes of game time.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Game/Simulation/Replay.h"
 
 #include <memory>
 #include <sstream>
@@ -12,13 +12,13 @@
 
 #include "AI/BL_Brain.h"
 #include "AI/BL_BrainDemo.h"
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"

@@ -10,10 +10,10 @@
 
 #include "AI/BL_Brain.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
-#include "Logic/Buildings/BL_Hierarchy.h"
-#include "Logic/Core/BL_BuildPlacePoint.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_SpawnPoint.h"
+#include "Simulation/Buildings/BL_Hierarchy.h"
+#include "Simulation/Core/BL_BuildPlacePoint.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_SpawnPoint.h"
 
 namespace {
 

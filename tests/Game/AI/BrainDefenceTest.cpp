@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "Game/Logic/Script/ScriptWorld.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_Player.h"
+#include "Game/Simulation/Script/ScriptWorld.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 

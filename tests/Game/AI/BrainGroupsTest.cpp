@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "Game/Logic/Script/ScriptWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Game/Simulation/Script/ScriptWorld.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Player.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // brains send capture groups and take bunkers, build their guard zones after
 // their first 180 s, and a brain saved mid-run loads back to the same "Brain"
 // element and plays on.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Game/Simulation/Replay.h"
 
 #include <chrono>
 #include <memory>
@@ -14,13 +14,13 @@
 
 #include "AI/BL_Brain.h"
 #include "AI/BL_BrainDemo.h"
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Data/TXMLDoc.h"
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"

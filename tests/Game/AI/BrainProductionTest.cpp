@@ -11,10 +11,10 @@
 
 #include "AI/BL_Brain.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Game/Logic/Script/ScriptWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_Player.h"
+#include "Game/Simulation/Script/ScriptWorld.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 

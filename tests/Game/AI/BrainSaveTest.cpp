@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "App/Data/TXMLDoc.h"
-#include "Game/Logic/Script/ScriptWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Game/Simulation/Script/ScriptWorld.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_BunkerUnit.h"
 

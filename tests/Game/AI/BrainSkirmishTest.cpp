@@ -4,8 +4,8 @@
 // brains build on the level's build places, order units, gather them and send
 // waves; a run logs every order they give, and the same seeded run twice, in
 // one process and in two, writes the same log.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Game/Simulation/Replay.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +20,13 @@
 
 #include "AI/BL_Brain.h"
 #include "AI/BL_BrainDemo.h"
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"

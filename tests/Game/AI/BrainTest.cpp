@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "App/Data/TXMLDoc.h"
-#include "Game/Logic/Script/ScriptWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Game/Simulation/Script/ScriptWorld.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "AI/BL_Brain.h"
-#include "Game/Logic/Script/ScriptWorld.h"
-#include "Logic/Match/BL_Player.h"
+#include "Game/Simulation/Script/ScriptWorld.h"
+#include "Simulation/Match/BL_Player.h"
 
 namespace {
 

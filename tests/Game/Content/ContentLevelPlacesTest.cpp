@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Game/Content/ContentTree.h"
-#include "Logic/Map/BL_WalkableMap.h"
+#include "Simulation/Map/BL_WalkableMap.h"
 
 namespace {
 

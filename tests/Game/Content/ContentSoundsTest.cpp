@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <map>
 
-#include "App/Base/BL_UnitTypeNames.h"
+#include "Foundation/Base/BL_UnitTypeNames.h"
 #include "ContentTree.h"
-#include "Game/World/Sound/SoundWorld.h"
+#include "Game/Presentation/Sound/SoundWorld.h"
 #include "Services/Sound/ZK_SoundFile.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Effects/BL_EffectSupport.h"

@@ -9,10 +9,10 @@
 #include <regex>
 #include <set>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/Script/ZK_ScriptWatch.h"
-#include "Game/App/UserFolders.h"
+#include "Game/Foundation/UserFolders.h"
 #include "Game/Content/ContentTree.h"
 
 namespace DefaultConfigTestFile {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Editor/BL_Editor.h"
 #include "Support/RecordingEngine.h"
 #include "Support/TempFolder.h"

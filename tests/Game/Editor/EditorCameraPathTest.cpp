@@ -10,10 +10,10 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Editor/BL_Editor.h"
-#include "Game/App/UserFolders.h"
-#include "World/Camera/BL_Camera.h"
-#include "World/Camera/BL_CameraPath.h"
-#include "World/Input/BL_Input.h"
+#include "Game/Foundation/UserFolders.h"
+#include "Presentation/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_CameraPath.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cfloat>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Dialogs/Dialogs.h"
 #include "Editor/BL_Editor.h"
-#include "Game/App/UserFolders.h"
-#include "World/Input/BL_Input.h"
+#include "Game/Foundation/UserFolders.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 

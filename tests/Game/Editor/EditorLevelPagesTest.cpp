@@ -3,7 +3,7 @@
 // editor is first entered; a page's control moved by hand (through its widget,
 // as a click does) changes its own value and nothing else of the scene; and
 // visiting every page of every campaign level saves the scene unchanged.
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 
 #include <gtk/gtk.h>
 

@@ -2,7 +2,7 @@
 // takes its ground files there and leaves the running level's folder as it
 // was; a campaign level whose groups were cleared and made anew in the editor
 // is saved and loads again without a report.
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 
 #include <filesystem>
 #include <map>
@@ -11,13 +11,13 @@
 
 #include "Dialogs/Dialogs.h"
 #include "Editor/BL_Editor.h"
-#include "App/Base/BL_WorldScene.h"
-#include "Logic/Core/BL_Group.h"
+#include "Foundation/Base/BL_WorldScene.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 
 namespace EditorLevelSaveTestFile {

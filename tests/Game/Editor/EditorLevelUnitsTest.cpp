@@ -2,18 +2,18 @@
 // carries its own colour in every effect its body draws with, so a click
 // finds it; scaling a selected unit goes against the scale its body was
 // placed with, and its ground marks take the new size.
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 
 #include <iterator>
 
-#include "App/Base/BL_WorldScene.h"
+#include "Foundation/Base/BL_WorldScene.h"
 #include "Editor/BL_Editor.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Rendering/Materials/ZK_Material.h"
-#include "World/Overlay/BL_Selection.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Presentation/Overlay/BL_Selection.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
 

@@ -9,7 +9,7 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "Editor/BL_Editor.h"
 #include "World/Effects/BL_PlacedParticleSystem.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 

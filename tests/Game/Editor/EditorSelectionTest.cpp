@@ -8,13 +8,13 @@
 #include <cfloat>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Editor/BL_Editor.h"
 #include "Game/World/Environment/TerrainWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_SpawnPoint.h"
-#include "Logic/Core/BL_Trigger.h"
-#include "World/Input/BL_Input.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_SpawnPoint.h"
+#include "Simulation/Core/BL_Trigger.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 

@@ -2,15 +2,15 @@
 // while the editor is open the story waits, and once the designer plays on,
 // a story call that misses a group the designer deleted stops the story with
 // a line in the log instead of ending the program.
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 
 #include <string>
 
-#include "App/Base/BL_RunningMission.h"
+#include "Foundation/Base/BL_RunningMission.h"
 #include "Editor/BL_Editor.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Event.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Event.h"
+#include "Simulation/Match/BL_Player.h"
 
 namespace EditorStoryTestFile {
 

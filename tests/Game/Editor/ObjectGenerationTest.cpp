@@ -14,8 +14,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Editor/BL_Editor.h"
 #include "Game/World/Environment/TerrainWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "World/Input/BL_Input.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"
 #include "Platform/Dialogs/DialogDisplay.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Editor/BL_Editor.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Support/TempFolder.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_Entity.h"

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "App/Data/BL_SceneLoader.h"
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/BL_SceneLoader.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"
-#include "Game/App/UserFolders.h"
+#include "Game/Foundation/UserFolders.h"
 #include "Platform/Dialogs/DialogDisplay.h"
 #include "Terrain/ZK_Terrain.h"
 #include "World/Environment/BL_Fog.h"

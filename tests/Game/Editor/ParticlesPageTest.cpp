@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/Dialogs.h"
 #include "Dialogs/DialogsInternal.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/DialogsInternal.h"
 #include "Editor/BL_Editor.h"

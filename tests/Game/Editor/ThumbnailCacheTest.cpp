@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Editor/BL_Editor.h"
 #include "Editor/BL_EditorThumbnails.h"
 #include "Support/TempFolder.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Editor/BL_Editor.h"
 #include "Editor/BL_EditorThumbnails.h"
 #include "Platform/D3DX/Mesh/XFileWriter.h"

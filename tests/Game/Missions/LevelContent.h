@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
 
 namespace LevelContent {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "Game/Missions/MissionWorld.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/BL_MainMenu.h"
 #include "System/Win32.h"
 

@@ -9,12 +9,12 @@
 #include <memory>
 #include <set>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/MissionWorld.h"
-#include "Logic/Core/BL_DeadGroup.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_DeadGroup.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission01.h"
 #include "System/Win32.h"
 #include "UI/Frame/BL_GameUI.h"

@@ -7,12 +7,12 @@
 #include <memory>
 #include <set>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
-#include "Logic/Core/BL_DeadGroup.h"
-#include "Logic/Core/BL_Event.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_DeadGroup.h"
+#include "Simulation/Core/BL_Event.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission02.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <set>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Missions/CampaignCalls.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission04.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_UITemplate.h"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission08.h"
 #include "System/Win32.h"
 #include "UI/Frame/BL_GameUI.h"

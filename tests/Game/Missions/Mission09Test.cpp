@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission09.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
-#include "Logic/Core/BL_DeadGroup.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_DeadGroup.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission11.h"
 #include "System/Win32.h"
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/LateCampaignCalls.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission12.h"
 #include "System/Win32.h"
 

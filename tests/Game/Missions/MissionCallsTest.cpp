@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Game/Missions/MissionDoubles.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_MissionCalls.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_MissionCalls.h"
 
 namespace MissionCallsTestFile {
 

@@ -11,9 +11,9 @@
 
 #include "Game/Missions/MissionDoubles.h"
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Missions/BL_Mission.h"
 #include "UI/Frame/BL_GameUI.h"
 

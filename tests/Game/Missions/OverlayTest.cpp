@@ -5,17 +5,17 @@
 
 #include <cstdio>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/MissionWorld.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Graphics/ZK_Graphics.h"
-#include "Logic/Core/BL_Action.h"
-#include "Logic/Core/BL_DeadGroup.h"
-#include "Logic/Core/BL_Event.h"
-#include "Logic/Core/BL_EventTime.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Action.h"
+#include "Simulation/Core/BL_DeadGroup.h"
+#include "Simulation/Core/BL_Event.h"
+#include "Simulation/Core/BL_EventTime.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/BL_Mission00.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace {
 

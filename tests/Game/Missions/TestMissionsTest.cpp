@@ -9,15 +9,15 @@
 #include <unistd.h>
 
 #include "AI/BL_Brain.h"
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Missions/MissionWorld.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Missions/BL_Mission00.h"
 #include "Missions/BL_Mission77.h"
 #include "Missions/BL_Mission88.h"
 #include "Window/Window.h"
 #include "Window/WindowTest.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace TestMissionsTestFile {
 

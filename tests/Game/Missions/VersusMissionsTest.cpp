@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "AI/BL_Brain.h"
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Missions/MissionWorld.h"
 #include "Missions/BL_Mission60.h"
 #include "Missions/BL_Mission61.h"

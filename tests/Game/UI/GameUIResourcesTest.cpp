@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Support/RecordingEngine.h"

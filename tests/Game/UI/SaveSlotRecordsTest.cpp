@@ -6,11 +6,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "App/Profile/SE_UserProfile.h"
-#include "App/Profile/SE_UserProfileManager.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Game/App/UserFolders.h"
+#include "Game/Foundation/UserFolders.h"
 #include "UI/Frame/BL_GameUI.h"
 
 namespace SaveSlotRecordsTestFile {

@@ -9,7 +9,7 @@
 
 #include "Direct3D/D3D9Control.h"
 #include "Game/UI/Menus/PregameWorld.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
 #include "UI/Frame/BL_UITemplate.h"
 #include "Core/Fonts/ZK_XFont.h"

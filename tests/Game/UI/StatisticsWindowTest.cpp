@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
@@ -20,7 +20,7 @@
 #include "Support/TempFolder.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/Frame/BL_StatisticsWindow.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace {
 

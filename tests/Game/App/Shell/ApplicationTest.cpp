@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "App/Shell/BL_WinMain.h"
 #include "App/Shell/ZK_Application.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "System/Win32Process.h"
-#include "Game/App/UserFolders.h"
+#include "Game/Foundation/UserFolders.h"
 
 using Zelkor::ZK;
 

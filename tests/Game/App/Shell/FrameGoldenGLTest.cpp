@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
 #include "HDR/ZK_HDR.h"
 #include "Rendering/Textures/ZK_Texture.h"
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 #include "Sound/SoundControl.h"
 #include "Support/GoldenImage.h"
 #include "Support/GameReset.h"

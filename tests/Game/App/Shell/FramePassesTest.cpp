@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_RenderElement.h"
 #include "Direct3D/D3D9Control.h"
-#include "Game/App/Data/GameLevel.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Terrain.h"
 #include "Models/Formats/ZK_EntityX.h"
@@ -31,7 +31,7 @@
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 using Zelkor::ZK;
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Game/App/UserFolders.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Core/BL_ProcessWorker.h"
+#include "Game/Foundation/UserFolders.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Dialogs/Dialogs.h"
-#include "Game/App/UserFolders.h"
+#include "Game/Foundation/UserFolders.h"
 
 namespace GameSettingsTestFile {
 

@@ -6,21 +6,21 @@
 #include <cstdlib>
 
 #include "World/Effects/BL_TracerBullet.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Game/App/UserFolders.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/SE_EntitiesProjector.h"
+#include "Game/Foundation/UserFolders.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/SE_EntitiesProjector.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_Animator.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
 
 namespace GameUtilityTestFile {
 

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Direct3D/D3D9Control.h"
 #include "Engine/Services/Video/MovieFixtures.h"
-#include "Game/App/Data/GameLevel.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Core/BL_ProcessWorker.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"

@@ -8,12 +8,12 @@
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_MatchEventsShown.h"
 #include "Core/Scene/ZK_Camera.h"
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
-#include "World/Camera/BL_Camera.h"
-#include "World/Overlay/BL_MiniMap.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Camera/BL_Camera.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace MatchEventsShownTestFile {
 

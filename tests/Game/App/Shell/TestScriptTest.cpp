@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "App/Shell/BL_TestScript.h"
-#include "App/Support/BL_Timer.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
-#include "Game/App/UserFolders.h"
+#include "Game/Foundation/UserFolders.h"
 #include "Support/VeltaraProcess.h"
 #include "Window/Window.h"
 

@@ -3,10 +3,10 @@
 // manager first, so that nothing holds a freed sound.
 #include <gtest/gtest.h>
 
-#include "App/Data/BL_SceneLoader.h"
+#include "Foundation/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "Game/World/Sound/SoundWorld.h"
-#include "World/Sound/BL_OneTimeSoundManager.h"
+#include "Game/Presentation/Sound/SoundWorld.h"
+#include "Presentation/Sound/BL_OneTimeSoundManager.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "Game/Net/Loopback/UdpProxy.h"
 #include "Game/Units/UnitWorld.h"
 #include "Net/BL_NetClient.h"
-#include "App/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetFields.h"
 #include "Net/BL_NetServer.h"
 
 namespace NetEndpointsTestFile {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Net/BL_BitStream.h"
-#include "App/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetFields.h"
 
 namespace NetFieldsTestFile {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Net/BL_NetClient.h"
-#include "App/Base/BL_NetFields.h"
+#include "Foundation/Base/BL_NetFields.h"
 #include "Net/BL_NetMessages.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Types/BL_SquareAttackTarget.h"

@@ -9,7 +9,7 @@
 #include "Core/State/ZK_Viewport.h"
 #include "HUDWorld.h"
 #include "Rendering/Materials/ZK_Material.h"
-#include "Logic/Core/BL_UpgradeManager.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
 

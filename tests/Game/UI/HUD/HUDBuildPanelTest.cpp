@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "HUDWorld.h"
-#include "Logic/Core/BL_UpgradeManager.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Units/Types/BL_BuildingTask.h"
 #include "Units/Types/BL_BuildingUnit.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "HUDWorld.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Rendering/Materials/ZK_Material.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace {
 

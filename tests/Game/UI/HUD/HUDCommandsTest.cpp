@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "HUDWorld.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Units/Factions/BL_RussianInfantry.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_BunkerUnit.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "HUDWorld.h"
 #include "UI/HUD/BL_HUDCounters.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Rendering/Materials/ZK_Material.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace HUDFrameTestFile {
 

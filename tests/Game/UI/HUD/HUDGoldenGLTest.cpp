@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
-#include "Game/App/Data/GameLevel.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Sound/SoundControl.h"
 #include "Support/GoldenImage.h"
 #include "Support/GameReset.h"
@@ -40,8 +40,8 @@
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
-#include "World/Input/BL_Input.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Input/BL_Input.h"
+#include "Presentation/Overlay/BL_Selection.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace HUDGoldenGLTestFile {

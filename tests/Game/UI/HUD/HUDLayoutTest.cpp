@@ -12,7 +12,7 @@
 #include <string>
 
 #include "HUDWorld.h"
-#include "Logic/Core/BL_UpgradeManager.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Units/Model/BL_Unit.h"

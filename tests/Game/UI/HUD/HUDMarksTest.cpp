@@ -11,7 +11,7 @@
 #include "Core/State/ZK_Viewport.h"
 #include "Engine/Terrain/TerrainFixture.h"
 #include "HUDWorld.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Rendering/Materials/ZK_Material.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Terrain/ZK_Terrain.h"
@@ -21,7 +21,7 @@
 #include "Units/Types/BL_BunkerUnit.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace HUDMarksTestFile {
 

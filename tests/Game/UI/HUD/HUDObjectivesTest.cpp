@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "HUDWorld.h"
 
 namespace HUDObjectivesTestFile {

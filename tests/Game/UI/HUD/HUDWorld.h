@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Base/ZK_Resource.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"

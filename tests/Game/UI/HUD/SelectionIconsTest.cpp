@@ -8,11 +8,11 @@
 
 #include "Core/State/ZK_Viewport.h"
 #include "HUDWorld.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 #include "Units/Model/BL_Unit.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "HUDWorld.h"
 #include "Support/GoldenImage.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Core/State/ZK_Viewport.h"
-#include "Logic/Core/BL_DamageIcon.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_DamageIcon.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "UI/HUD/SE_UnitTypeIcon.h"
 

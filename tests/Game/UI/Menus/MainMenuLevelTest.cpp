@@ -5,11 +5,11 @@
 // mission; a new level60's
 // briefing scrolls while its intro movie holds the game; a skirmish chosen on
 // its screen starts level60 against the computer.
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 
-#include "App/Support/BL_Timer.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 
 #include "Services/Input/ZK_Input.h"
 #include "Support/RecordingEngine.h"

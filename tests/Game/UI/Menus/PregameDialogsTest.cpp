@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PregameWorld.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace {
 

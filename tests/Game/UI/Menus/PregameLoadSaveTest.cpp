@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/SE_UserProfile.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "PregameWorld.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/SE_UserProfile.h"
 #include "Core/Engine/ZK_Capabilities.h"
 #include "D3DX/Font/D3DX9Font.h"
 #include "PregameWorld.h"

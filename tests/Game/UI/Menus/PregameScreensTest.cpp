@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/SE_UserProfile.h"
+#include "Foundation/Profile/SE_UserProfile.h"
 #include "PregameWorld.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/SE_UserProfileManager.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Game/App/UserFolders.h"
+#include "Game/Foundation/UserFolders.h"
 #include "PregameNetDoubles.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
@@ -31,7 +31,7 @@
 #include "UI/Menus/BL_PregameElements.h"
 #include "UI/Menus/BL_PregameInterface.h"
 #include "Window/Window.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 #include "Window/WindowTest.h"
 
 using Zelkor::ZK;

@@ -12,8 +12,8 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Game/Units/Buildings/BuildingWorld.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "World/Effects/BL_TimeReturn.h"
 
 namespace {

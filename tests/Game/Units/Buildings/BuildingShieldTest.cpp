@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Data/TXMLDoc_TX.h"
+#include "Foundation/Data/TXMLDoc_TX.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
 #include "World/Effects/BL_ProtectionShield.h"
 

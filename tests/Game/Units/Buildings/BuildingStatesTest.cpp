@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Game/Units/Buildings/BuildingWorld.h"
-#include "Logic/Core/BL_SpawnPoint.h"
-#include "Logic/States/BL_BuildingStates.h"
+#include "Simulation/Core/BL_SpawnPoint.h"
+#include "Simulation/States/BL_BuildingStates.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Types/BL_Train.h"
 #include "Units/Factions/SE_RussianTurret.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // to its point by the rally point, its followers stand around it there, and
 // minerals come in every 5 s of game time. Squads ordered one after another
 // at the command centre's own exit stand each man on a place of his own.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Game/Simulation/Replay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/SE_CollisionPool.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/SE_CollisionPool.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "World/Objects/BL_ChrEntity.h"

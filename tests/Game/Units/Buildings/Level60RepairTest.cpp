@@ -2,16 +2,16 @@
 // centre, damaged, starts its repair, and the frame's own logic step carries
 // it out (at most 50 health a second, paid in minerals) until the centre is
 // whole again, when the repair ends by itself; a second press stops it.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Game/Simulation/Replay.h"
 
 #include <memory>
 
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 

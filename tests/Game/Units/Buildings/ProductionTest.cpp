@@ -11,8 +11,8 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_UpgradeManager.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
 #include "Net/BL_NetPacketPools.h"
 
 namespace ProductionTestFile {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Game/Units/Buildings/BuildingWorld.h"
-#include "Logic/Core/BL_UpgradeManager.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
 #include "Missions/BL_Mission.h"
 #include "Net/BL_NetPacketPools.h"
 #include "World/Effects/BL_ProtectionShield.h"

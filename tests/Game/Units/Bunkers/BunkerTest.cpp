@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Units/Types/BL_BunkerUnit.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 #include "App/Shell/BL_MatchEventsShown.h"
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 
 namespace {
 

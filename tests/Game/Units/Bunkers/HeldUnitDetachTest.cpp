@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Game/Units/Buildings/BuildingWorld.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_TransportUnit.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace {
 

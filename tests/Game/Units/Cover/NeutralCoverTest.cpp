@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Units/Buildings/BuildingWorld.h"
-#include "Logic/Map/BL_PathFinder.h"
+#include "Simulation/Map/BL_PathFinder.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Support/TempFolder.h"

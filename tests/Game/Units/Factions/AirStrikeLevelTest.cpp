@@ -2,20 +2,20 @@
 // render pass every unit gets: the strike of ten sends five bombers, each
 // drops its two bombs once near its target and flies on; at the fly-away
 // point the logic step ends it, never the drawing.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Game/Simulation/Replay.h"
 
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Map/BL_WalkableMap.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Map/BL_WalkableMap.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_RussianSu.h"
 #include "World/Effects/BL_Animator.h"

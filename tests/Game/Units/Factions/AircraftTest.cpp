@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Game/Units/Factions/FactionWorld.h"
 #include "Net/BL_NetPacketPools.h"
@@ -22,7 +22,7 @@
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Factions/BL_RussianHelo.h"
 #include "Units/Factions/BL_RussianSu.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_Explosion.h"
 
 namespace {

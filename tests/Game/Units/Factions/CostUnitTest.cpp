@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Game/Units/Factions/FactionWorld.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Units/Factions/BL_RussianMech.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "UI/HUD/BL_HUDInterface.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/States/BL_UnitStates.h"
+#include "Simulation/States/BL_UnitStates.h"
 #include "Units/Factions/BL_ChineseGeneral.h"
 #include "Units/Factions/BL_RussianAngel.h"
 #include "Units/Factions/BL_RussianCivil.h"

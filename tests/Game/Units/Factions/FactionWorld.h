@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Game/Logic/Combat/CombatWorld.h"
+#include "Game/Simulation/Combat/CombatWorld.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_StopTime.h"
 #include "World/Effects/BL_TracerBullet.h"

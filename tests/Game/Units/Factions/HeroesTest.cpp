@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Game/Units/Factions/FactionWorld.h"
-#include "Logic/Core/BL_Group.h"
+#include "Simulation/Core/BL_Group.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Factions/BL_ChineseInfantry.h"
 #include "Units/Factions/BL_RussianAngel.h"

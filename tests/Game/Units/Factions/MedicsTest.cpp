@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Units/Factions/FactionWorld.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Factions/BL_ChineseMedic.h"

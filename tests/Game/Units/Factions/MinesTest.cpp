@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Units/Factions/FactionWorld.h"
-#include "Logic/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Net/BL_NetPacketPools.h"
 #include "System/Win32.h"
 #include "Units/Factions/BL_ChineseBMP.h"

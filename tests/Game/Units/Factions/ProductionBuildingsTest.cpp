@@ -8,8 +8,8 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Factions/BL_ChineseBarrack.h"
 #include "Units/Factions/BL_ChineseCC.h"

@@ -8,9 +8,9 @@
 #include <limits>
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Units/Factions/FactionWorld.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Units/Factions/BL_RussianInfantry.h"
 #include "World/Effects/BL_Explosion.h"
 

@@ -8,8 +8,8 @@
 // - Every class: each player also gets one unit of every type of its side
 //   that is not a building or a mine (support units, aircraft, bombers,
 //   heroes, cost units, civilians) and both sides attack across the middle.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Game/Simulation/Replay.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Net/BL_NetServer.h"
 #include "System/Win32.h"

@@ -11,7 +11,7 @@
 #include "Units/Factions/SE_ChineseTurret.h"
 #include "Units/Factions/SE_RussianTurret.h"
 #include "World/Effects/BL_Explosion.h"
-#include "App/Data/TXMLDoc_TX.h"
+#include "Foundation/Data/TXMLDoc_TX.h"
 
 namespace {
 

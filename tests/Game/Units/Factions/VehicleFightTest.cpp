@@ -4,8 +4,8 @@
 // an enemy target that holds still and does not shoot back, and destroys it.
 // With the generators seeded, the path worker off and a fixed frame clock the
 // run writes the same log twice.
-#include "Game/App/Data/GameLevel.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Foundation/Data/GameLevel.h"
+#include "Game/Simulation/Replay.h"
 
 #include <cmath>
 #include <memory>
@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_LoadIdGenerator.h"
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Base/BL_LoadIdGenerator.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Effects/BL_Animator.h"
-#include "World/Camera/BL_StrategicCamera.h"
+#include "Presentation/Camera/BL_StrategicCamera.h"
 
 namespace {
 

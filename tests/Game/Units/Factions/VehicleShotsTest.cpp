@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Units/Factions/FactionWorld.h"
 #include "Units/Factions/BL_ChineseArtillery.h"
 #include "Units/Factions/BL_ChineseFlametank.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "System/Win32.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_TransportUnit.h"

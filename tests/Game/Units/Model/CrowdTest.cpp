@@ -12,11 +12,11 @@
 
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/BL_WalkableMap.h"
-#include "Logic/Map/SE_CollisionPool.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/BL_WalkableMap.h"
+#include "Simulation/Map/SE_CollisionPool.h"
 #include "System/Win32.h"
 #include "World/Objects/BL_ChrEntity.h"
 

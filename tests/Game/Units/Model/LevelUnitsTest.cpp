@@ -2,7 +2,7 @@
 // default graph from Idle and carries its type's template values.
 #include <gtest/gtest.h>
 
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Entity.h"
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_BuildPlacePoint.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/BL_WalkableMap.h"
-#include "Logic/Map/SE_CollisionPool.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_BuildPlacePoint.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/BL_WalkableMap.h"
+#include "Simulation/Map/SE_CollisionPool.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BunkerUnit.h"
-#include "World/Camera/BL_StrategicCamera.h"
+#include "Presentation/Camera/BL_StrategicCamera.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Game/Logic/Map/PoolWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/BL_WalkableMap.h"
-#include "Logic/Map/SE_CollisionPool.h"
+#include "Game/Simulation/Map/PoolWorld.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/BL_WalkableMap.h"
+#include "Simulation/Map/SE_CollisionPool.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace StepOutTestFile {

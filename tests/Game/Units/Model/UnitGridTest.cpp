@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_HumanUnit.h"
 

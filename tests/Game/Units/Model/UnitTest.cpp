@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
 #include "Units/Types/SE_CostUnit.h"
 #include "World/Objects/BL_ChrEntity.h"

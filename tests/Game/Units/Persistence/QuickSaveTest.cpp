@@ -2,7 +2,7 @@
 // frames with the local army on the move and the enemy worn down, loading the
 // quick save gives back units in the same state (positions, health, orders),
 // and a unit saved on its way walks on to where it was bound.
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Support/BL_Timer.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Match/BL_GameProcess.h"
+#include "Foundation/Support/BL_Timer.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Match/BL_GameProcess.h"
 #include "Support/RecordingEngine.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"

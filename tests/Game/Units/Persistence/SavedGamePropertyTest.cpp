@@ -6,7 +6,7 @@
 // with production queues) are written as a saved game, the units are loaded
 // back from it, and writing again gives the same "Units.xml", "Mission.xml"
 // and "Scene.xml" apart from the fields loading recomputes.
-#include "Game/App/Data/GameLevel.h"
+#include "Game/Foundation/Data/GameLevel.h"
 
 #include <cmath>
 #include <filesystem>
@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/SE_UserProfileManager.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Match/BL_GameProcess.h"
-#include "Logic/Match/BL_Player.h"
+#include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Core/BL_UpgradeManager.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Core/BL_UpgradeManager.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"

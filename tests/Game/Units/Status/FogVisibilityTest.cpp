@@ -3,7 +3,7 @@
 // is gone, and fades back in once the fog lifts; an own unit is never hidden.
 #include <gtest/gtest.h>
 
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Game/World/Environment/TerrainWorld.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Units/Model/BL_Unit.h"

@@ -11,8 +11,8 @@
 
 #include "Game/Units/UnitWorld.h"
 #include "Game/World/Environment/TerrainWorld.h"
-#include "Logic/Core/BL_MatchEvents.h"
-#include "Logic/States/IE_StateMachine.h"
+#include "Simulation/Core/BL_MatchEvents.h"
+#include "Simulation/States/IE_StateMachine.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Support/DDSFile.h"
 #include "System/Win32.h"

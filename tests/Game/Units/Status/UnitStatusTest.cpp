@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Types/BL_HumanUnit.h"
 #include "World/Effects/BL_Animator.h"

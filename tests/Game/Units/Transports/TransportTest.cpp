@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_Obstacles.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Core/BL_Squad.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/BL_WalkableMap.h"
-#include "Logic/Map/SE_CollisionPool.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_Obstacles.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Core/BL_Squad.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/BL_WalkableMap.h"
+#include "Simulation/Map/SE_CollisionPool.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Types/BL_TransportUnit.h"
 

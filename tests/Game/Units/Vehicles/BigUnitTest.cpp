@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Core/BL_MatchEvents.h"
-#include "Logic/Core/BL_ProcessWorker.h"
-#include "Logic/Core/BL_Squad.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_MatchEvents.h"
+#include "Simulation/Core/BL_ProcessWorker.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Net/BL_NetPacketPools.h"
 #include "Units/Types/BL_BigUnit.h"
 #include "World/Effects/BL_ParticleSystemManager.h"

@@ -11,7 +11,7 @@
 #include "Direct3D/D3D9Control.h"
 #include "Game/Units/UnitWorld.h"
 #include "Units/Model/BL_AllUnits.h"
-#include "World/Input/BL_Input.h"
+#include "Presentation/Input/BL_Input.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 
 #include "Core/Scene/ZK_Camera.h"
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Core/BL_Group.h"
-#include "Logic/Core/BL_MatchEvents.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_MatchEvents.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Units/Model/BL_UnitSound.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Effects/BL_StopTime.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
-#include "World/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 namespace UnitSoundTestFile {
 

@@ -7,7 +7,7 @@
 
 #include "Direct3D/D3D9Control.h"
 #include "Game/Units/UnitWorld.h"
-#include "Logic/Match/BL_Player.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "World/Environment/BL_SquadDecal.h"
 #include "World/Objects/BL_Character.h"

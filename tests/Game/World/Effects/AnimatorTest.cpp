@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Base/BL_BaseObject.h"
+#include "Foundation/Base/BL_BaseObject.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "World/Effects/BL_Animator.h"
 

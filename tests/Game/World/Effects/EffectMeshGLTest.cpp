@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Support/GoldenImage.h"

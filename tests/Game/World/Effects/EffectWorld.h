@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"

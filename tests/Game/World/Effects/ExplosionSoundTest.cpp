@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Scene/ZK_Camera.h"
-#include "Game/World/Sound/SoundWorld.h"
+#include "Game/Presentation/Sound/SoundWorld.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_ParticleGroup.h"

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Direct3D/D3D9Control.h"
 #include "EffectWorld.h"
-#include "Game/Logic/Replay.h"
+#include "Game/Simulation/Replay.h"
 #include "Rendering/Textures/ZK_Texture.h"
 #include "Support/GoldenImage.h"
 #include "Support/RecordingEngine.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Support/GoldenImage.h"
 #include "Support/RecordingEngine.h"

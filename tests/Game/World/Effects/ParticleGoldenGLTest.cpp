@@ -11,7 +11,7 @@
 
 #include "GoldenRound.h"
 #include "Models/Particles/ZK_Particle.h"
-#include "World/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_Napalm.h"
 

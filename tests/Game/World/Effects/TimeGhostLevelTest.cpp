@@ -1,7 +1,7 @@
 // The time portals in a played level: a portal the player orders in level07
 // is paid for and releases its units into the player's main group, and a time
 // return brings its hero into that group, through the level's own set-up.
-#include "Game/Logic/Mission/CampaignRun.h"
+#include "Game/Simulation/Mission/CampaignRun.h"
 
 #include <memory>
 

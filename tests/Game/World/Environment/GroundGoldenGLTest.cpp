@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_Light.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_LensFlare.h"
 #include "Direct3D/D3D9Control.h"

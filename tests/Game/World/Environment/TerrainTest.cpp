@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Scene/ZK_Light.h"
 #include "World/Environment/BL_Light.h"
 #include "World/Environment/BL_Water.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Engine/Terrain/TerrainFixture.h"
 #include "Rendering/Textures/ZK_Texture.h"

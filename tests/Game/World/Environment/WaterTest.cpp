@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/State/ZK_Viewport.h"
 #include "Direct3D/D3D9Control.h"

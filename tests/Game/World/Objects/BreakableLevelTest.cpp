@@ -2,9 +2,9 @@
 // breaks the tree in its way (the units' move reaches the entities' grid
 // through the level's own set-up), and a shell bursting on a tree breaks it
 // while trees beyond the blast stand.
-#include "Game/Logic/Mission/CampaignRun.h"
+#include "Game/Simulation/Mission/CampaignRun.h"
 
-#include "App/Support/BL_Util.h"
+#include "Foundation/Support/BL_Util.h"
 #include "World/Objects/BL_Entity.h"
 
 namespace {

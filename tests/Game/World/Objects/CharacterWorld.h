@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Engine/Models/Formats/XModelFixture.h"
-#include "Game/App/UserFolders.h"
+#include "Game/Foundation/UserFolders.h"
 #include "Support/DDSFile.h"
 #include "Support/RecordingEngine.h"
 #include "World/Objects/BL_Character.h"

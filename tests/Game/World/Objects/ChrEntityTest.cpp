@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Support/BL_Util.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Support/BL_Util.h"
 #include "Game/World/Objects/CharacterWorld.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Rendering/Textures/ZK_Texture.h"
@@ -20,7 +20,7 @@
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
-#include "World/Overlay/BL_MiniMap.h"
+#include "Presentation/Overlay/BL_MiniMap.h"
 
 namespace {
 

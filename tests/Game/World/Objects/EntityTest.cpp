@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
+#include "Foundation/Data/TXMLDoc.h"
 #include "App/Shell/BL_GameApplication.h"
-#include "App/Profile/BL_GameSettings.h"
-#include "App/Support/BL_Timer.h"
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Timer.h"
 #include "World/Effects/BL_StopTime.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Direct3D/D3D9Control.h"
-#include "Logic/Core/BL_AI.h"
-#include "Logic/Map/BL_PathFinder.h"
-#include "Logic/Map/BL_WalkableMap.h"
+#include "Simulation/Core/BL_AI.h"
+#include "Simulation/Map/BL_PathFinder.h"
+#include "Simulation/Map/BL_WalkableMap.h"
 #include "Core/Meshes/ZK_Object.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Core/Scene/ZK_Entity.h"
@@ -38,7 +38,7 @@
 #include "World/Objects/BL_Entity.h"
 #include "World/Objects/BL_Object.h"
 #include "World/Objects/SE_AttachedIdleSound.h"
-#include "World/Overlay/BL_Selection.h"
+#include "Presentation/Overlay/BL_Selection.h"
 
 namespace EntityTestFile {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Core/Engine/ZK_Engine.h"
-#include "Game/World/Sound/SoundWorld.h"
+#include "Game/Presentation/Sound/SoundWorld.h"
 #include "World/Objects/SE_AttachedIdleSound.h"
-#include "World/Sound/BL_SoundProxy.h"
+#include "Presentation/Sound/BL_SoundProxy.h"
 
 namespace {
 

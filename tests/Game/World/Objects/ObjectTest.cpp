@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Data/TXMLDoc.h"
-#include "App/Profile/BL_GameSettings.h"
+#include "Foundation/Data/TXMLDoc.h"
+#include "Foundation/Profile/BL_GameSettings.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Models/Formats/ZK_ObjectX.h"
 #include "Engine/Models/Formats/XModelFixture.h"

@@ -1,0 +1,253 @@
+// A player's clicks on a bunker's model and on the soldiers around it in
+// level01, whose ground cells are 625 units wide: the camera looks down on a
+// neutral bunker as the game's camera does, and the frame's own search finds
+// the unit under the cursor. A click on the bunker's roof finds the bunker, one
+// on a soldier standing before, beside or in it finds the soldier, one on the
+// ground beside them finds nothing. Then the right clicks on the roof go the
+// player's way: the first takes the empty bunker over for the selected
+// rifleman's side; the next, after a move or at once, puts him inside.
+#include "Game/Simulation/States/LevelOrders.h"
+
+#include <string>
+#include <vector>
+
+#include "Foundation/Profile/BL_GameSettings.h"
+#include "Foundation/Support/BL_Util.h"
+#include "Core/Engine/ZK_Engine.h"
+#include "Core/State/ZK_Viewport.h"
+#include "Units/Types/BL_BunkerUnit.h"
+#include "World/Objects/BL_ChrEntity.h"
+
+namespace BunkerClickLevelTestFile {
+
+namespace {
+
+using LevelOrders::Local;
+using Zelkor::ZK;
+
+class BunkerClickLevelTest : public LevelOrders::Fixture {
+protected:
+    ~BunkerClickLevelTest() override {
+        ZK.ViewMatrix = SavedView;
+        ZK.CameraMatrix = SavedCamera;
+        ZK.CurrentViewport = SavedViewport;
+    }
+
+    BLUnit* Named(const std::string& name) const {
+        for (BLUnit* unit : App.m_Units)
+            if (unit->m_sName == name)
+                return unit;
+        return nullptr;
+    }
+
+    // The level's empty bunker, the camera looking down at it.
+    BLBunkerUnit* LoadBunker() {
+        if (!Load("level01", false))
+            return nullptr;
+        auto* bunker = dynamic_cast<BLBunkerUnit*>(Named("Bunker_04"));
+        if (!bunker || !bunker->m_pModel || bunker->GetLoadedCount() != 0)
+            return nullptr;
+        LookAt(bunker->GetPosition());
+        return bunker;
+    }
+
+    // The model's size in the world.
+    static D3DXVECTOR3 Size(const BLUnit* unit) {
+        const D3DXVECTOR3& box = unit->m_pModel->m_vModelExtents;
+        const D3DXVECTOR3& scale = unit->m_pModel->m_vScale;
+        return {box.x * scale.x, box.y * scale.y, box.z * scale.z};
+    }
+
+    // The level's bunker and a rifleman of the other side 2,500 units off,
+    // sent by a right click three quarters up the model, over its middle: on
+    // its roof, well above the foot of its walls. Fails the test (fatally)
+    // when a step cannot be taken.
+    struct RoofOrder {
+        BLBunkerUnit* Bunker = nullptr;
+        BLUnit* Rifleman = nullptr;
+        D3DXVECTOR3 At{0.0f, 0.0f, 0.0f}, Roof{0.0f, 0.0f, 0.0f};
+    };
+    void OrderARiflemanOntoTheRoof(RoofOrder& o) {
+        o.Bunker = LoadBunker();
+        ASSERT_NE(o.Bunker, nullptr);
+        o.At = o.Bunker->GetPosition();
+        const float height = Size(o.Bunker).y;
+        ASSERT_GT(height, 0.0f);
+        o.Roof = o.At + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
+        o.Rifleman = Make("RussianInfantry", o.At + D3DXVECTOR3(-2500.0f, 0.0f, -2500.0f));
+        ASSERT_NE(o.Rifleman, nullptr);
+        ASSERT_NE(o.Rifleman->m_iPlayer, o.Bunker->m_iPlayer);
+        RightClickAt({o.Rifleman}, o.Roof, o.At.y);
+        EXPECT_EQ(o.Rifleman->GetMousePointUnit(), o.Bunker) << "the click went to the ground";
+    }
+
+    // A camera above and behind the point (towards -z), looking down at it as
+    // the game's camera does, on a 1024 x 768 screen that sees 90 degrees
+    // each way.
+    void LookAt(const D3DXVECTOR3& at) {
+        g_GameSettings.r_ScreenWidth = 1024;
+        g_GameSettings.r_ScreenHeight = 768;
+        Viewport.CenterX = 512.0f;
+        Viewport.CenterY = 384.0f;
+        Viewport.HalfWidth = 512.0f;
+        Viewport.HalfHeight = 384.0f;
+        ZK.CurrentViewport = &Viewport;
+        Eye = at + D3DXVECTOR3(0.0f, 3000.0f, -2100.0f);
+        const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+        D3DXMatrixLookAtLH(&ZK.ViewMatrix, &Eye, &at, &up);
+        ZK.CameraMatrix = ZK.ViewMatrix;
+    }
+
+    // The cursor on the screen point of that world point, whose ray meets the
+    // ground at the given height: the frame looks for the unit under it.
+    void PointAt(const D3DXVECTOR3& world, float ground) {
+        D3DXVECTOR2 screen;
+        BL_Util::WorldToScreen(world, nullptr, screen);
+        const float t = (Eye.y - ground) / (Eye.y - world.y);
+        g_pBLInput->m_vMousePosition = D3DXVECTOR3(screen.x, screen.y, 0.0f);
+        g_pBLInput->m_vGroundPoint = Eye + (world - Eye) * t;
+        App.UpdateFrameSelection();
+    }
+
+    // A right click there with these units selected: the press gives the
+    // order, the frame's end takes its target.
+    void RightClickAt(const std::vector<BLUnit*>& selected, const D3DXVECTOR3& world,
+                      float ground) {
+        Local().m_SelectedUnits = selected;
+        Local().m_iSelectionKind = 0;
+        PointAt(world, ground);
+        g_pBLGameProcess->Input_RMouse_Play(0);
+        App.OnFrameEnd();
+    }
+
+    D3DXVECTOR3 Eye{0.0f, 0.0f, 0.0f};
+    Zelkor::ZKViewport Viewport;
+    D3DXMATRIX SavedView = ZK.ViewMatrix, SavedCamera = ZK.CameraMatrix;
+    Zelkor::ZKViewport* SavedViewport = ZK.CurrentViewport;
+};
+
+TEST_F(BunkerClickLevelTest, TheUnitUnderTheCursorIsTheOneDrawnThere) {
+    BLBunkerUnit* bunker = LoadBunker();
+    ASSERT_NE(bunker, nullptr);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const D3DXVECTOR3 size = Size(bunker);
+    ASSERT_GT(size.y, 0.0f);
+    // Two riflemen by its walls, closer than the walkable map's cells would
+    // place them: one before it as the camera sees it, the other beside it
+    // and a little behind, where the bunker's sphere (its centre nearer the
+    // camera than his) holds him on the screen.
+    BLUnit* before = Make("RussianInfantry", at + D3DXVECTOR3(0.0f, 0.0f, -2000.0f));
+    BLUnit* beside = Make("RussianInfantry", at + D3DXVECTOR3(2000.0f, 0.0f, 0.0f));
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(beside, nullptr);
+    const D3DXVECTOR3 soldier = Size(before);
+    ASSERT_GT(soldier.y, 0.0f);
+    before->SetPosition(at + D3DXVECTOR3(0.0f, 0.0f, -0.5f * (size.z + soldier.z) - 5.0f));
+    beside->SetPosition(at + D3DXVECTOR3(0.5f * (size.x + soldier.x) + 3.0f, 0.0f, 60.0f));
+    // A third where one taking the bunker over may stand: at its place, in
+    // its model; in play only for his own case.
+    BLUnit* inside = Make("RussianInfantry", at + D3DXVECTOR3(-2000.0f, 0.0f, 0.0f));
+    ASSERT_NE(inside, nullptr);
+    inside->SetPosition(at + D3DXVECTOR3(17.0f, 0.0f, 3.0f));
+    inside->m_bInTransport = true;
+    // On the top of each, at his edge nearest the bunker.
+    const D3DXVECTOR3 beforeTop =
+        before->GetPosition() + D3DXVECTOR3(0.0f, 0.95f * soldier.y, 0.5f * soldier.z - 5.0f);
+    const D3DXVECTOR3 besideTop =
+        beside->GetPosition() + D3DXVECTOR3(-0.5f * soldier.x + 4.0f, 0.95f * soldier.y, -20.0f);
+
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 point;
+        BLUnit* away; // taken out of play for the case, or null
+        BLUnit* expected;
+        BLUnit* back = nullptr; // put into play for the case, or null
+    };
+    const Case cases[] = {
+        {"the bunker's roof", at + D3DXVECTOR3(0.0f, 0.75f * size.y, 0.0f), nullptr, bunker},
+        {"the bunker's wall, low", at + D3DXVECTOR3(-0.35f * size.x, 0.2f * size.y, -0.5f * size.z),
+         nullptr, bunker},
+        {"the soldier before it, on top", beforeTop, nullptr, before},
+        {"the soldier before it, his foot", before->GetPosition(), nullptr, before},
+        {"the soldier beside it, on top", besideTop, nullptr, beside},
+        {"the soldier beside it, his foot", beside->GetPosition(), nullptr, beside},
+        // The same points hold the bunker when the soldiers are not there:
+        // they stand over it on the screen.
+        {"where the soldier before it stood", beforeTop, before, bunker},
+        {"where the soldier beside it stood", besideTop, beside, bunker},
+        {"the soldier at its place, his foot", inside->GetPosition(), nullptr, inside, inside},
+        {"the ground beside both", at + D3DXVECTOR3(-1.5f * D3DXVec3Length(&size), 0.0f, 0.0f),
+         nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.away)
+            c.away->m_bInTransport = true;
+        if (c.back)
+            c.back->m_bInTransport = false;
+        PointAt(c.point, at.y);
+        if (c.away)
+            c.away->m_bInTransport = false;
+        if (c.back)
+            c.back->m_bInTransport = true;
+        const BLUnit* found = g_pBLSelection->m_pUnitUnderCursor;
+        const auto name = [&](const BLUnit* unit) {
+            return unit == bunker   ? "the bunker"
+                   : unit == before ? "the soldier before it"
+                   : unit == beside ? "the soldier beside it"
+                   : unit == inside ? "the soldier at its place"
+                   : unit           ? "another unit"
+                                    : "nothing";
+        };
+        EXPECT_EQ(found, c.expected) << c.what << ": found " << name(found);
+    }
+}
+
+TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePutsTheRiflemanIn) {
+    RoofOrder order;
+    OrderARiflemanOntoTheRoof(order);
+    if (HasFatalFailure())
+        return;
+    BLBunkerUnit* bunker = order.Bunker;
+    BLUnit* rifleman = order.Rifleman;
+    const D3DXVECTOR3 at = order.At, roof = order.Roof;
+    EXPECT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
+        << "the bunker was never taken over";
+
+    // Off to the side, then on the roof again (the same click again at once:
+    // the next test).
+    RightClickAt({rifleman}, at + D3DXVECTOR3(-3000.0f, 0.0f, 0.0f), at.y);
+    Play(60);
+    RightClickAt({rifleman}, roof, at.y);
+    EXPECT_TRUE(Play(60 * 40, [&] { return rifleman->m_pBunker == bunker; }))
+        << "the rifleman never went in";
+    EXPECT_EQ(bunker->GetLoadedCount(), 1);
+    Local().m_SelectedUnits.clear();
+}
+
+// The order that takes the bunker over ends there, the rifleman standing
+// outside: the same order given again at once is no double click and puts him
+// in.
+TEST_F(BunkerClickLevelTest, TheSameRightClickOnTheRoofAfterTheCapturePutsTheRiflemanIn) {
+    RoofOrder order;
+    OrderARiflemanOntoTheRoof(order);
+    if (HasFatalFailure())
+        return;
+    BLBunkerUnit* bunker = order.Bunker;
+    BLUnit* rifleman = order.Rifleman;
+    const D3DXVECTOR3 at = order.At, roof = order.Roof;
+    ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
+        << "the bunker was never taken over";
+    // The capture itself leaves him standing outside.
+    Play(30);
+    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+
+    RightClickAt({rifleman}, roof, at.y);
+    EXPECT_TRUE(Play(60 * 40, [&] { return rifleman->m_pBunker == bunker; }))
+        << "the rifleman never went in";
+    EXPECT_EQ(bunker->GetLoadedCount(), 1);
+    Local().m_SelectedUnits.clear();
+}
+
+} // namespace
+
+} // namespace BunkerClickLevelTestFile
