@@ -32,6 +32,8 @@
 
 using Zelkor::ZK;
 
+namespace FrameGoldenGLTestFile {
+
 namespace {
 
 constexpr int Width = 320, Height = 240;
@@ -309,3 +311,5 @@ TEST_F(FrameGoldenGLTest, MotionBlurAfterACameraJumpKeepsTheWorld) {
 }
 
 } // namespace
+
+} // namespace FrameGoldenGLTestFile
