@@ -125,6 +125,20 @@ inline void ExpectSamePicture(const std::vector<std::uint32_t>& one,
     EXPECT_GT(drawn, least);
 }
 
+// Paints one picture joined and apart (`paint(joined, calls)` returns the
+// back buffer's pixels and counts the draw calls it took) and expects each
+// way's calls and the same pixels, more than `least` of them drawn.
+template <typename Paint>
+void ExpectJoinedPaintsAsApart(Paint paint, std::uint64_t joinedCalls, std::uint64_t apartCalls,
+                               std::uint32_t background, int least) {
+    std::uint64_t joined = 0, apart = 0;
+    const std::vector<std::uint32_t> one = paint(true, joined);
+    const std::vector<std::uint32_t> other = paint(false, apart);
+    EXPECT_EQ(joined, joinedCalls);
+    EXPECT_EQ(apart, apartCalls);
+    ExpectSamePicture(one, other, background, least);
+}
+
 // A texture resource of flat colour with a 1-pixel frame at half the colour.
 inline void FramedTexture(const char* name, int size, std::uint8_t r, std::uint8_t g,
                           std::uint8_t b) {

@@ -72,12 +72,8 @@ TEST_F(DamageIconGLTest, TheFramesIconsGoInOneCallWithThePixelsOfEachDrawnByItse
         ZK.RenderFrame();
         return GoldenImage::BackBufferPixels(WindowWidth, WindowHeight);
     };
-    std::uint64_t joinedCalls = 0, apartCalls = 0;
-    const std::vector<std::uint32_t> joined = paint(true, joinedCalls);
-    const std::vector<std::uint32_t> apart = paint(false, apartCalls);
-    EXPECT_EQ(joinedCalls, 1u);
-    EXPECT_EQ(apartCalls, 10u); // five on the screen, two calls each
-    GoldenImage::ExpectSamePicture(joined, apart, 0x203040u, 5 * 40); // every number shows
+    // Five numbers on the screen, two calls each apart; every number shows.
+    GoldenImage::ExpectJoinedPaintsAsApart(paint, 1u, 10u, 0x203040u, 5 * 40);
 
     // One by one without a sprite of the caller's, each is one call.
     ZK.NewFrame();

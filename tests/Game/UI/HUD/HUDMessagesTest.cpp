@@ -82,12 +82,7 @@ TEST_F(HUDMessagesTest, TheLinesAndTheirShadowsGoInOneCallWithTheSamePixels) {
         ZK.RenderFrame();
         return GoldenImage::BackBufferPixels(WindowWidth, WindowHeight);
     };
-    std::uint64_t joinedCalls = 0, apartCalls = 0;
-    const std::vector<std::uint32_t> joined = paint(true, joinedCalls);
-    const std::vector<std::uint32_t> apart = paint(false, apartCalls);
-    EXPECT_EQ(joinedCalls, 1u);
-    EXPECT_EQ(apartCalls, 3u);
-    GoldenImage::ExpectSamePicture(joined, apart, 0x203040u, 3 * 50); // every line shows
+    GoldenImage::ExpectJoinedPaintsAsApart(paint, 1u, 3u, 0x203040u, 3 * 50); // every line shows
 }
 
 TEST_F(HUDMessagesTest, AMessageFadesInItsLastQuarterAndGoesBelowZero) {
