@@ -32,9 +32,14 @@ void ZKXFont::DrawTextWithShadow(ID3DXSprite* sprite, const char* text, int coun
     // Without the caller's sprite the shadow and the text queue in one of
     // their own: a glyph page's quads of both go in one call, drawn in the
     // same order with the same states as two calls would draw them.
-    ID3DXSprite* own = sprite || !D3DFont || !text ? nullptr : BeginOwnSprite();
-    if (own)
-        sprite = own;
+    IDirect3DDevice9* device = nullptr;
+    if (!sprite && D3DFont && text && FAILED(D3DFont->GetDevice(&device)))
+        device = nullptr;
+    ZKTextBatch own(device);
+    if (device)
+        device->Release();
+    if (own.Sprite())
+        sprite = own.Sprite();
     if (rect) {
         rect->left += offset;
         rect->right += offset;
@@ -49,25 +54,24 @@ void ZKXFont::DrawTextWithShadow(ID3DXSprite* sprite, const char* text, int coun
         rect->bottom -= offset;
     }
     DrawTextA(sprite, text, count, rect, format, color);
-    if (own) {
-        own->End();
-        own->Release();
+}
+
+ZKTextBatch::ZKTextBatch(IDirect3DDevice9* device) {
+    if (!device || FAILED(D3DXCreateSprite(device, &m_pSprite))) {
+        m_pSprite = nullptr;
+        return;
+    }
+    if (FAILED(m_pSprite->Begin(0))) {
+        m_pSprite->Release();
+        m_pSprite = nullptr;
     }
 }
 
-ID3DXSprite* ZKXFont::BeginOwnSprite() {
-    IDirect3DDevice9* device = nullptr;
-    if (FAILED(D3DFont->GetDevice(&device)) || !device)
-        return nullptr;
-    ID3DXSprite* sprite = nullptr;
-    if (FAILED(D3DXCreateSprite(device, &sprite)))
-        sprite = nullptr;
-    device->Release();
-    if (sprite && FAILED(sprite->Begin(0))) {
-        sprite->Release();
-        sprite = nullptr;
+ZKTextBatch::~ZKTextBatch() {
+    if (m_pSprite) {
+        m_pSprite->End();
+        m_pSprite->Release();
     }
-    return sprite;
 }
 
 BOOL ZKXFont::GetTextMetricsA(TEXTMETRICA* metrics) {

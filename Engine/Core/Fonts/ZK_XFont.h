@@ -32,10 +32,22 @@ public:
     HRESULT PreloadText(const char* text, int count);
 
     ID3DXFont* D3DFont = nullptr;
+};
+
+// A sprite of the device, begun, for texts drawn together: their glyphs of a
+// page go in one call. Null (the texts then draw alone) when the device is
+// null or no sprite could be made; ended and released at the scope's end.
+class ZKTextBatch {
+public:
+    explicit ZKTextBatch(IDirect3DDevice9* device);
+    ~ZKTextBatch();
+    ZKTextBatch(const ZKTextBatch&) = delete;
+    ZKTextBatch& operator=(const ZKTextBatch&) = delete;
+
+    ID3DXSprite* Sprite() const { return m_pSprite; }
 
 private:
-    // A sprite of the font's device, begun; null when none could be made.
-    ID3DXSprite* BeginOwnSprite();
+    ID3DXSprite* m_pSprite = nullptr;
 };
 
 } // namespace Zelkor

@@ -77,17 +77,7 @@ void BLDamageIcon::Draw(ID3DXSprite* sprite) {
 void BLDamageIcon::DrawAll(const std::list<BLDamageIcon*>& icons) {
     if (icons.empty())
         return;
-    ID3DXSprite* sprite = nullptr;
-    if (Zelkor::ZK.Device && FAILED(D3DXCreateSprite(Zelkor::ZK.Device, &sprite)))
-        sprite = nullptr;
-    if (sprite && FAILED(sprite->Begin(0))) {
-        sprite->Release();
-        sprite = nullptr;
-    }
+    Zelkor::ZKTextBatch batch(Zelkor::ZK.Device);
     for (BLDamageIcon* icon : icons)
-        icon->Draw(sprite);
-    if (sprite) {
-        sprite->End();
-        sprite->Release();
-    }
+        icon->Draw(batch.Sprite());
 }

@@ -121,14 +121,8 @@ void BLHUDInterface::DrawScreenMessages() {
     // The lines and their shadows queue in one sprite: the glyphs of a page go
     // in one call, in the order drawn. Made for the frame, as it holds the
     // device.
-    ID3DXSprite* sprite = nullptr;
-    if (ZK.Device && FAILED(D3DXCreateSprite(ZK.Device, &sprite)))
-        sprite = nullptr;
-    if (sprite && FAILED(sprite->Begin(0))) {
-        sprite->Release();
-        sprite = nullptr;
-    }
-    m_pTextSprite = sprite;
+    Zelkor::ZKTextBatch batch(ZK.Device);
+    m_pTextSprite = batch.Sprite();
     for (std::size_t i = 0; i < m_vScreenMessages.size();) {
         BLScreenMessage& message = m_vScreenMessages[i];
         message.fTimeLeft -= frame;
@@ -144,10 +138,6 @@ void BLHUDInterface::DrawScreenMessages() {
         ++i;
     }
     m_pTextSprite = nullptr;
-    if (sprite) {
-        sprite->End();
-        sprite->Release();
-    }
 }
 
 // ---- Mission messages ----
