@@ -3,6 +3,7 @@
 // 1024ths of the screen height, texts relative to the picture's corner.
 #include "UI/Frame/BL_StatisticsWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Foundation/Data/BL_SceneLoader.h"
@@ -214,10 +215,12 @@ BLStatisticsWindow::BLStatisticsWindow(bool victory, int side, int level)
     ZK.GUI.SetPath(env.RootPath("Media/GUI"));
     ZK.FileSystem.ChangeDir(ZK.GUI.Path);
 
-    // 902 x 826 units, its top slightly above the screen; only the upper
-    // left part of the texture is shown.
+    // 902 x 826 units, only the upper left part of the texture shown. Placed
+    // 533 units above the middle its top would run 21 units past the top of
+    // the screen and cut its frame and the result line's band, so it stops
+    // at the screen's top edge; its bottom stays well inside the screen.
     const int bx = static_cast<int>(W / 2.0f - 0.4404296875f * H);
-    const int by = static_cast<int>(H / 2.0f - 0.5205078125f * H);
+    const int by = std::max(static_cast<int>(H / 2.0f - 0.5205078125f * H), 0);
     m_pBackground = ZK.GUI.BitmapCreate("StatBackground", PictureName(victory, side), bx, by,
                                         static_cast<long>(0.880859375f * H),
                                         static_cast<long>(0.806640625f * H), 10, 0, 0, false);

@@ -233,7 +233,7 @@ TEST_F(StatisticsWindowTest, PictureAndButtonAreLaidOutOnTheScreenHeight) {
     EXPECT_EQ(picture->Name, "statbackground");
     EXPECT_EQ(picture->Window, window.m_pWindow);
     EXPECT_EQ(picture->x, 173);
-    EXPECT_EQ(picture->y, -15);
+    EXPECT_EQ(picture->y, 0);
     EXPECT_EQ(picture->Width, 676);
     EXPECT_EQ(picture->Height, 619);
     EXPECT_EQ(picture->Method, 10);
@@ -246,7 +246,7 @@ TEST_F(StatisticsWindowTest, PictureAndButtonAreLaidOutOnTheScreenHeight) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->Name, "statbtnok");
     EXPECT_EQ(button->x, 464);
-    EXPECT_EQ(button->y, 552);
+    EXPECT_EQ(button->y, 567);
     EXPECT_EQ(button->Width, 86);
     EXPECT_EQ(button->Height, 18);
     EXPECT_EQ(button->Selectable, 1);
@@ -267,9 +267,43 @@ TEST_F(StatisticsWindowTest, PictureAndButtonAreLaidOutOnTheScreenHeight) {
     Env.Height = 720.0f;
     const BLStatisticsWindow& wide = Show(true, 1, 3);
     EXPECT_EQ(wide.m_pBackground->x, 322);
-    EXPECT_EQ(wide.m_pBackground->y, -14);
+    EXPECT_EQ(wide.m_pBackground->y, 0);
     EXPECT_EQ(wide.m_pBackground->Width, 634);
     EXPECT_EQ(wide.m_pBtnOk->x, 322 + 273);
+}
+
+// At every resolution the options offer, the whole window is on the screen:
+// its picture, its button and every text drawn over it, after a defeat and a
+// victory alike.
+TEST_F(StatisticsWindowTest, TheWholeWindowLiesWithinTheScreenAtEveryResolution) {
+    const struct {
+        int Width, Height;
+    } screens[] = {{800, 600}, {1024, 768}, {1280, 800}, {1280, 1024}};
+    const auto inside = [](int left, int top, int right, int bottom, int width, int height) {
+        return left >= 0 && top >= 0 && right <= width && bottom <= height;
+    };
+    for (const auto& screen : screens)
+        for (bool victory : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << screen.Width << "x" << screen.Height << " victory " << victory);
+            Env.Width = float(screen.Width);
+            Env.Height = float(screen.Height);
+            const BLStatisticsWindow& window = Show(victory, 1, victory ? 3 : 0);
+            const Zelkor::ZKGUIBitmap* picture = window.m_pBackground;
+            ASSERT_NE(picture, nullptr);
+            EXPECT_TRUE(inside(int(picture->x), int(picture->y), int(picture->x + picture->Width),
+                               int(picture->y + picture->Height), screen.Width, screen.Height))
+                << picture->x << "," << picture->y << " " << picture->Width << "x"
+                << picture->Height;
+            const Zelkor::ZKGUICheckbox* button = window.m_pBtnOk;
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(inside(int(button->x), int(button->y), int(button->x + button->Width),
+                               int(button->y + button->Height), screen.Width, screen.Height));
+            for (const TestStatistics::Drawn& text : Paint())
+                EXPECT_TRUE(inside(text.Rect[0], text.Rect[1], text.Rect[2], text.Rect[3],
+                                   screen.Width, screen.Height))
+                    << text.Text;
+        }
 }
 
 TEST_F(StatisticsWindowTest, TheLeftColumnIsTheHumansPlayerAndShowsItsPlayTime) {
@@ -282,7 +316,7 @@ TEST_F(StatisticsWindowTest, TheLeftColumnIsTheHumansPlayerAndShowsItsPlayTime) 
     const std::vector<std::string> right = {"21", "22", "23", "24", "25", "-26"};
     const char* labels[] = {"StatUnitsBuilt",     "StatUnitsLost",     "StatEnemiesKilled",
                             "StatBuidlingsBuilt", "StatBuidlingsLost", "StatEnemyBuildingsKilled"};
-    const int rowTops[] = {234, 274, 315, 357, 396, 438};
+    const int rowTops[] = {249, 289, 330, 372, 411, 453};
     for (bool humansFirst : {true, false}) {
         SCOPED_TRACE(humansFirst);
         Env.Players[0] = humansFirst ? &humans : &demons;
@@ -298,7 +332,7 @@ TEST_F(StatisticsWindowTest, TheLeftColumnIsTheHumansPlayerAndShowsItsPlayTime) 
             EXPECT_EQ(label.Text, Text(labels[row]));
             EXPECT_EQ(mine.Text, left[row]);
             EXPECT_EQ(theirs.Text, right[row]);
-            // 0.75 pixels a unit from the picture's corner (173, -15).
+            // 0.75 pixels a unit from the picture's corner (173, 0).
             EXPECT_EQ(label.Rect[0], 173 + 201);
             EXPECT_EQ(label.Rect[2], 374 + 273);
             EXPECT_EQ(mine.Rect[0], 173 + 98);
@@ -318,7 +352,7 @@ TEST_F(StatisticsWindowTest, TheLeftColumnIsTheHumansPlayerAndShowsItsPlayTime) 
         const std::string time = Text("StatGameTime") + "62:05";
         EXPECT_EQ(texts[18].Text, time);
         EXPECT_EQ(texts[19].Text, time);
-        const int firstWell[4] = {173 + 83, -15 + 173, 173 + 174, -15 + 214};
+        const int firstWell[4] = {173 + 83, 173, 173 + 174, 214};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(texts[18].Rect[i], firstWell[i]) << i;
         EXPECT_EQ(texts[19].Rect[0], 173 + 493);
@@ -326,7 +360,7 @@ TEST_F(StatisticsWindowTest, TheLeftColumnIsTheHumansPlayerAndShowsItsPlayTime) 
         EXPECT_EQ(texts[20].Text, Text("HUDTxtMsgBoxWin"));
         EXPECT_EQ(texts[20].ShadowOffset, 2);
         EXPECT_EQ(texts[20].Rect[0], 173 + 150);
-        EXPECT_EQ(texts[20].Rect[3], -15 + 116);
+        EXPECT_EQ(texts[20].Rect[3], 116);
     }
     Show(false, 1, 0);
     EXPECT_EQ(Paint()[20].Text, Text("HUDTxtMsgBoxLoose"));
