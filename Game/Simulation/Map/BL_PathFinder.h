@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <compare>
 #include <cstdint>
 #include <mutex>
@@ -29,8 +30,9 @@ enum class BLPathResult : int {
 };
 
 // The working set of one search, reused across searches. The node table
-// holds one record per cell of the grid (its side is the grid's N), valid
-// for the search whose generation it carries, so a new search clears nothing.
+// holds one state per cell of the grid (its side is the grid's N) in four
+// bytes, so that a search's table stays in the nearer caches; the cells a
+// search generated are listed, and the next search clears only those.
 // The open list is ordered by (least f, least estimate, generated last). A
 // node improved while open is pushed again with its lower f and its first
 // serial; the older entry, ordered after it, is dropped when it comes up for
@@ -38,14 +40,12 @@ enum class BLPathResult : int {
 // its least node under the same rule, and the list never has to find a
 // node's place.
 struct PathSearchContext {
-    // What every neighbour of an expanded node is checked against, apart
-    // from what only a node generated or improved needs (Links), so that the
-    // checks read half the memory.
-    static constexpr std::int32_t Closed = -1; // in Node::CostSoFar once expanded
-    struct Node {
-        std::int32_t CostSoFar;
-        std::uint32_t Generation;
-    };
+    // A node's state: Unseen, its cost so far plus one while open, or Closed
+    // once expanded, so that one number answers what every neighbour of an
+    // expanded node is checked for.
+    static constexpr std::int32_t Unseen = 0;
+    static constexpr std::int32_t Closed = INT32_MIN;
+    // What only a node generated or improved needs, beside the states.
     struct Link {
         std::int32_t Parent;  // cell index; the start is its own parent
         std::uint32_t Serial; // its order of generation
@@ -66,21 +66,24 @@ struct PathSearchContext {
         return static_cast<std::uint64_t>(f) << FShift |
                static_cast<std::uint64_t>(estimate) << EstimateShift | (0xFFFFFu - serial);
     }
-    // The open list: a four-way heap for each f. A step costs 10 or 14 and
-    // moves the estimate (in cells) by at most 2, so a node's f exceeds its
-    // parent's by 8 to 16: the open nodes' f lie within 32 of the least one
-    // taken last, each f has its slot in a ring of 32, and the least node is
-    // the top of the first slot filled from there. Each heap holds the few
-    // nodes of one f (some 25 on level60) instead of all (some 450). An f out
-    // of that range, which the bound rules out in a search but no caller's
-    // key is checked against, moves every node into one heap for the rest of
-    // the search, in the same order.
+    // The open list: a bucket for each f. A step costs 10 or 14 and moves the
+    // estimate (in cells) by at most 2, so a node's f exceeds its parent's by
+    // 8 to 16: the open nodes' f lie within 32 of the least one taken last,
+    // each f has its bucket in a ring of 32, and the least node is in the
+    // first bucket filled from there. Nothing joins that bucket once its
+    // nodes are being taken (their children's f are higher), so it is
+    // sorted then, once, and taken from its end; the others are only
+    // appended to. A key out of that range, or into the bucket being taken,
+    // which the bound rules out in a search but no caller's key is checked
+    // against, moves every node into one heap for the rest of the search, in
+    // the same order.
     struct OpenList {
         static constexpr int Slots = 32;
-        std::vector<OpenEntry> Heaps[Slots]; // by f modulo Slots
-        std::uint32_t Filled = 0;            // bit s: Heaps[s] holds nodes
+        std::vector<OpenEntry> Buckets[Slots]; // by f modulo Slots
+        std::uint32_t Filled = 0;              // bit s: Buckets[s] holds nodes
         static constexpr std::uint64_t NoneTaken = ~std::uint64_t{0};
         std::uint64_t LeastF = NoneTaken; // no open node's f is below it
+        bool Taking = false;              // LeastF's bucket is sorted, least last
         std::vector<OpenEntry> Single;    // every node, once out of range
         bool UseSingle = false;
         void Clear();
@@ -91,10 +94,10 @@ struct PathSearchContext {
     PathCell Goal;
     std::vector<PathCell> Path; // goal first while collected
     OpenList Open;
-    std::vector<Node> Nodes;
-    std::vector<Link> Links; // beside Nodes, valid where they are
+    std::vector<std::int32_t> Nodes;   // by cell index
+    std::vector<Link> Links;           // beside Nodes, valid where they are not Unseen
+    std::vector<std::int32_t> Touched; // the cells this search generated
     std::int32_t Side = 0;
-    std::uint32_t Generation = 0;
     std::int32_t Expanded = 0;
     std::int32_t OpenNodes = 0; // the open list's entries that are not outdated
     std::uint32_t Serial = 0;

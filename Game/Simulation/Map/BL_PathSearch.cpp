@@ -1,8 +1,8 @@
 // The A* search of the path finder: time-sliced in batches of 50 expansions,
 // suspended in a reusable context when its budget is spent, its path
-// straightened by clear segments. The open list is a ring of four-way heaps,
-// one for each f, with a fixed tie rule (least f, then least estimate, then
-// the node generated last). The answers of recent searches are kept: the same
+// straightened by clear segments. The open list is a ring of buckets, one
+// for each f, with a fixed tie rule (least f, then least estimate, then the
+// node generated last). The answers of recent searches are kept: the same
 // question asked again of the same cells gets the same answer without a search.
 #include <algorithm>
 #include <atomic>
@@ -36,12 +36,32 @@ inline std::int32_t EstimateTo(const PathSearchContext& context, int column, int
     return static_cast<std::int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
 }
 
+// EstimateTo for a neighbour of a node whose estimate is near: its whole
+// root found by comparing squares, without the square root's latency in the
+// expansion's path. The root of an integer below 2^31 in double precision is
+// never rounded up to the next whole number, so the truncated root is the
+// largest k with k * k <= n, which this finds: a neighbour is at most 1.5
+// cells nearer or farther, so k lies within 2 of the node's own estimate;
+// where it does not (differences past 16 bits), the root is taken.
+inline std::int32_t EstimateNear(const PathSearchContext& context, int column, int row,
+                                 std::int32_t near) {
+    const std::int64_t dx = static_cast<std::int16_t>(context.GoalColumn - column);
+    const std::int64_t dy = static_cast<std::int16_t>(context.GoalRow - row);
+    const std::int64_t n = dx * dx + dy * dy;
+    const std::int64_t low = std::max<std::int64_t>(near - 2, 0);
+    const std::int64_t k = low + (n >= (low + 1) * (low + 1)) + (n >= (low + 2) * (low + 2)) +
+                           (n >= (low + 3) * (low + 3)) + (n >= (low + 4) * (low + 4));
+    if (k * k <= n && n < (k + 1) * (k + 1)) [[likely]]
+        return static_cast<std::int32_t>(k);
+    return EstimateTo(context, column, row);
+}
+
 inline OpenEntry EntryAt(std::uint64_t key, std::int32_t cell, int column, int row) {
     return {key, cell, static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)};
 }
 
-// The open list's heaps are four-way: half the depth of a binary one, and
-// the four children of a node lie side by side in memory.
+// The open list's heap, once out of range, is four-way: half the depth of a
+// binary one, and the four children of a node lie side by side in memory.
 void Push(std::vector<OpenEntry>& heap, OpenEntry entry) {
     std::size_t at = heap.size();
     heap.push_back(entry);
@@ -89,13 +109,165 @@ OpenEntry Pop(std::vector<OpenEntry>& heap) {
     return top;
 }
 
+enum class SearchBatch { More, Found, Empty };
+
+// A neighbour of the expanded node: its cell, place and cost through it.
+struct Neighbour {
+    std::int32_t Cell;
+    std::int16_t Column, Row;
+    std::int32_t Cost;
+};
+
+// One batch of expansions (BLPathFinder::RunBatch), the context's counters
+// held in locals, which the node table's writes would otherwise make the
+// compiler reload, and the cells reached by index. Marked: the search marks
+// are read. The cells are indexed by the grid's width and the nodes by the
+// table's side (the same but for a grid of no width).
+template <bool Marked>
+SearchBatch ExpandBatch(PathSearchContext& c, const std::uint8_t* cells, const std::uint16_t* marks,
+                        int width, int height) {
+    using Link = PathSearchContext::Link;
+    const int side = c.Side;
+    // A neighbour lies within the node table's side and the grid alike.
+    const int columns = std::min(side, width);
+    const int rows = std::min(side, height);
+    std::int32_t* const nodes = c.Nodes.data();
+    Link* const links = c.Links.data();
+    std::int32_t openNodes = c.OpenNodes;
+    std::uint32_t serial = c.Serial;
+    std::int32_t expanded = c.Expanded;
+    const int goalColumn = c.Goal.Column;
+    const int goalRow = c.Goal.Row;
+    const auto save = [&] {
+        c.OpenNodes = openNodes;
+        c.Serial = serial;
+        c.Expanded = expanded;
+    };
+    const auto enter = [cells, marks](std::ptrdiff_t at) {
+        if constexpr (Marked)
+            return (cells[at] != 0) & (marks[at] == 0);
+        else
+            return cells[at] != 0;
+    };
+    for (int expansions = 0;;) {
+        if (openNodes == 0) {
+            c.Open.Clear();
+            save();
+            return SearchBatch::Empty;
+        }
+        OpenEntry top = c.Open.Pop();
+        // Outdated entries of nodes improved since come up after them.
+        while (nodes[top.Cell] == PathSearchContext::Closed)
+            top = c.Open.Pop();
+        --openNodes;
+        const std::int32_t here = top.Cell;
+        const std::int32_t cost = nodes[here] - 1;
+        // The node's own estimate, from its key: its neighbours' lie near it.
+        const auto near = static_cast<std::int32_t>(
+            (top.Key >> PathSearchContext::EstimateShift) &
+            ((std::uint64_t{1} << (PathSearchContext::FShift - PathSearchContext::EstimateShift)) -
+             1));
+        nodes[here] = PathSearchContext::Closed;
+        ++expanded;
+        const int x = top.Column;
+        const int y = top.Row;
+        const std::ptrdiff_t at = x + static_cast<std::ptrdiff_t>(y) * width;
+        // Only the start may lie outside the grid's columns or rows.
+        const bool inColumns = x < columns;
+        const bool inRows = y < rows;
+        const bool down = inColumns && y + 1 < rows && enter(at + width);
+        const bool up = inColumns && y >= 1 && y - 1 < rows && enter(at - width);
+        const auto x1 = static_cast<std::int16_t>(x + 1);
+        const auto x0 = static_cast<std::int16_t>(x - 1);
+        const auto y1 = static_cast<std::int16_t>(y + 1);
+        const auto y0 = static_cast<std::int16_t>(y - 1);
+        const auto xs = static_cast<std::int16_t>(x);
+        const auto ys = static_cast<std::int16_t>(y);
+        // Neighbours in their fixed order; a diagonal only past two open
+        // straight cells, and none towards larger x from column 0.
+        Neighbour found[8];
+        int count = 0;
+        if (inRows && x + 1 < columns && enter(at + 1)) {
+            found[count++] = {here + 1, x1, ys, cost + 10};
+            if (x > 0 && down && enter(at + width + 1))
+                found[count++] = {here + side + 1, x1, y1, cost + 14};
+            if (x > 0 && up && enter(at - width + 1))
+                found[count++] = {here - side + 1, x1, y0, cost + 14};
+        }
+        if (inRows && x >= 1 && x - 1 < columns && enter(at - 1)) {
+            found[count++] = {here - 1, x0, ys, cost + 10};
+            if (down && enter(at + width - 1))
+                found[count++] = {here + side - 1, x0, y1, cost + 14};
+            if (up && enter(at - width - 1))
+                found[count++] = {here - side - 1, x0, y0, cost + 14};
+        }
+        if (down)
+            found[count++] = {here + side, xs, y1, cost + 10};
+        if (up)
+            found[count++] = {here - side, xs, y0, cost + 10};
+
+        const std::uint32_t serialBase = serial;
+        serial += static_cast<std::uint32_t>(count);
+        for (int k = count - 1; k >= 0; --k) {
+            const Neighbour& next = found[k];
+            std::int32_t& state = nodes[next.Cell];
+            const std::int32_t seen = state;
+            // Closed (below every cost), or open at a cost no worse: nothing
+            // to do. One branch, as which neighbours are new is as good as
+            // random.
+            if ((seen != PathSearchContext::Unseen) & (next.Cost + 1 >= seen))
+                continue;
+            const std::int32_t estimate = EstimateNear(c, next.Column, next.Row, near);
+            Link& link = links[next.Cell];
+            state = next.Cost + 1;
+            if (seen != PathSearchContext::Unseen) {
+                // A new f; the estimate and the serial stay.
+                link.Parent = here;
+                c.Open.Push(
+                    EntryAt(PathSearchContext::MakeKey(next.Cost + estimate, estimate, link.Serial),
+                            next.Cell, next.Column, next.Row));
+                continue;
+            }
+            const std::uint32_t nextSerial = serialBase + static_cast<std::uint32_t>(k) + 1;
+            link = {here, nextSerial};
+            c.Touched.push_back(next.Cell);
+            c.Open.Push(
+                EntryAt(PathSearchContext::MakeKey(next.Cost + estimate, estimate, nextSerial),
+                        next.Cell, next.Column, next.Row));
+            ++openNodes;
+            if (next.Column == goalColumn && next.Row == goalRow) {
+                save();
+                c.FoundCost = next.Cost;
+                c.Path.push_back({next.Column, next.Row});
+                for (std::int32_t back = here;;) {
+                    c.Path.push_back({back % side, back / side});
+                    const std::int32_t parent = links[back].Parent;
+                    if (parent == back)
+                        break;
+                    back = parent;
+                }
+                return SearchBatch::Found;
+            }
+        }
+        if (openNodes == 0) {
+            save();
+            return SearchBatch::Found;
+        }
+        if (++expansions == BLPathFinder::BatchExpansions) {
+            save();
+            return SearchBatch::More;
+        }
+    }
+}
+
 } // namespace
 
 void PathSearchContext::OpenList::Clear() {
     for (std::uint32_t filled = Filled; filled != 0; filled &= filled - 1)
-        Heaps[std::countr_zero(filled)].clear();
+        Buckets[std::countr_zero(filled)].clear();
     Filled = 0;
     LeastF = NoneTaken;
+    Taking = false;
     Single.clear();
     UseSingle = false;
 }
@@ -107,20 +279,22 @@ void PathSearchContext::OpenList::Push(OpenEntry entry) {
         // children may come in any order.
         if (LeastF == NoneTaken)
             LeastF = f;
-        if (f - LeastF < Slots) { // also false below LeastF
+        // Also false below LeastF, and at it while its bucket is taken.
+        if (f - LeastF < Slots && !(Taking && f == LeastF)) {
             const int slot = static_cast<int>(f % Slots);
-            ::Push(Heaps[slot], entry);
+            Buckets[slot].push_back(entry);
             Filled |= std::uint32_t{1} << slot;
             return;
         }
         UseSingle = true;
         for (std::uint32_t filled = Filled; filled != 0; filled &= filled - 1) {
-            std::vector<OpenEntry>& heap = Heaps[std::countr_zero(filled)];
-            for (const OpenEntry& waiting : heap)
+            std::vector<OpenEntry>& bucket = Buckets[std::countr_zero(filled)];
+            for (const OpenEntry& waiting : bucket)
                 ::Push(Single, waiting);
-            heap.clear();
+            bucket.clear();
         }
         Filled = 0;
+        Taking = false;
     }
     ::Push(Single, entry);
 }
@@ -128,15 +302,24 @@ void PathSearchContext::OpenList::Push(OpenEntry entry) {
 PathSearchContext::OpenEntry PathSearchContext::OpenList::Pop() {
     if (UseSingle)
         return ::Pop(Single);
-    // The first filled slot from LeastF's, round the ring.
-    const int from = static_cast<int>(LeastF % Slots);
-    const std::uint32_t ahead = std::rotr(Filled, from);
-    const int slot = (from + std::countr_zero(ahead)) % Slots;
-    LeastF += static_cast<std::uint64_t>(std::countr_zero(ahead));
-    std::vector<OpenEntry>& heap = Heaps[slot];
-    const OpenEntry top = ::Pop(heap);
-    if (heap.empty())
+    if (!Taking) {
+        // The first filled bucket from LeastF's, round the ring, sorted.
+        const int from = static_cast<int>(LeastF % Slots);
+        const std::uint32_t ahead = std::rotr(Filled, from);
+        LeastF += static_cast<std::uint64_t>(std::countr_zero(ahead));
+        std::vector<OpenEntry>& bucket = Buckets[LeastF % Slots];
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const OpenEntry& a, const OpenEntry& b) { return Before(b, a); });
+        Taking = true;
+    }
+    const int slot = static_cast<int>(LeastF % Slots);
+    std::vector<OpenEntry>& bucket = Buckets[slot];
+    const OpenEntry top = bucket.back();
+    bucket.pop_back();
+    if (bucket.empty()) {
         Filled &= ~(std::uint32_t{1} << slot);
+        Taking = false;
+    }
     return top;
 }
 
@@ -324,7 +507,9 @@ bool BLPathFinder::IsSegmentClear(PathCell a, PathCell b) const {
         for (int v = low; v <= high; ++v) {
             const int i = alongColumns ? u : v;
             const int j = alongColumns ? v : u;
-            if (crosses(i, j) && GetCellState(i, j) == Blocked)
+            // Most cells are open: their state is read before the line's
+            // four divisions.
+            if (GetCellState(i, j) == Blocked && crosses(i, j))
                 return false;
         }
     }
@@ -343,15 +528,15 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
     const std::size_t cells = static_cast<std::size_t>(side) * side;
     if (context.Side != side || context.Nodes.size() != cells) {
         context.Side = side;
-        context.Nodes.assign(cells, PathSearchContext::Node{0, 0});
+        context.Nodes.assign(cells, PathSearchContext::Unseen);
         context.Links.assign(cells, PathSearchContext::Link{0, 0});
-        context.Generation = 0;
+        context.Touched.clear();
     }
-    if (++context.Generation == 0) { // wrapped: forget every old mark once
-        for (auto& node : context.Nodes)
-            node.Generation = 0;
-        context.Generation = 1;
-    }
+    // The last search's cells are unseen again: a few thousand writes where
+    // a whole table would be some hundred thousand.
+    for (const std::int32_t cell : context.Touched)
+        context.Nodes[static_cast<std::size_t>(cell)] = PathSearchContext::Unseen;
+    context.Touched.clear();
     context.Open.Clear();
     context.Path.clear();
     context.Expanded = 0;
@@ -364,8 +549,9 @@ void BLPathFinder::StartSearch(PathSearchContext& context, PathCell start, PathC
         return;
     const std::int32_t cell = start.Column + start.Row * side;
     const std::int32_t estimate = EstimateTo(context, start.Column, start.Row);
-    context.Nodes[cell] = {0, context.Generation};
+    context.Nodes[cell] = 1; // cost 0
     context.Links[cell] = {cell, 0};
+    context.Touched.push_back(cell);
     context.Open.Push(
         EntryAt(PathSearchContext::MakeKey(estimate, estimate, 0), cell, start.Column, start.Row));
     context.OpenNodes = 1;
@@ -416,106 +602,20 @@ BLPathFinder::CellTest BLPathFinder::SearchCellTest(int height) {
 
 BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
     std::lock_guard lock(c.Lock);
-    using Node = PathSearchContext::Node;
-    const int side = c.Side;
-    const std::uint32_t generation = c.Generation;
     // The cell state of the search, read live from the grids and marks.
     const CellTest open = SearchCellTest(m_iHeight);
-    for (int expansions = 0;;) {
-        if (c.OpenNodes == 0) {
-            c.Open.Clear();
-            return Outcome::Empty;
-        }
-        OpenEntry top = c.Open.Pop();
-        // Outdated entries of nodes improved since come up after them.
-        while (c.Nodes[top.Cell].CostSoFar == PathSearchContext::Closed)
-            top = c.Open.Pop();
-        --c.OpenNodes;
-        Node& current = c.Nodes[top.Cell];
-        const std::int32_t cost = current.CostSoFar;
-        // Below every cost: its neighbours' checks pass it over as they would
-        // any node open at a cost no worse.
-        current.CostSoFar = PathSearchContext::Closed;
-        const int x = top.Column;
-        const int y = top.Row;
-        ++c.Expanded;
-
-        // Neighbours in their fixed order; a diagonal only past two open
-        // straight cells, and none towards larger x from column 0.
-        struct Candidate {
-            int Column, Row, Step;
-        } candidates[8];
-        int count = 0;
-        const bool down = y + 1 < side && open(x, y + 1);
-        const bool up = y - 1 >= 0 && open(x, y - 1);
-        if (x + 1 < side && open(x + 1, y)) {
-            candidates[count++] = {x + 1, y, 10};
-            if (x > 0 && down && open(x + 1, y + 1))
-                candidates[count++] = {x + 1, y + 1, 14};
-            if (x > 0 && up && open(x + 1, y - 1))
-                candidates[count++] = {x + 1, y - 1, 14};
-        }
-        if (x - 1 >= 0 && open(x - 1, y)) {
-            candidates[count++] = {x - 1, y, 10};
-            if (down && open(x - 1, y + 1))
-                candidates[count++] = {x - 1, y + 1, 14};
-            if (up && open(x - 1, y - 1))
-                candidates[count++] = {x - 1, y - 1, 14};
-        }
-        if (down)
-            candidates[count++] = {x, y + 1, 10};
-        if (up)
-            candidates[count++] = {x, y - 1, 10};
-
-        const std::uint32_t serialBase = c.Serial;
-        c.Serial += static_cast<std::uint32_t>(count);
-        for (int k = count - 1; k >= 0; --k) {
-            const Candidate& candidate = candidates[k];
-            const std::int32_t cell = candidate.Column + candidate.Row * side;
-            Node& node = c.Nodes[cell];
-            const bool known = node.Generation == generation;
-            const std::int32_t candidateCost = cost + candidate.Step;
-            // Closed, or open at a cost no worse: nothing to do. One branch,
-            // as which neighbours are new is as good as random.
-            if (known & (candidateCost >= node.CostSoFar))
-                continue;
-            if (known) {
-                // A new f; the estimate and the serial stay.
-                node.CostSoFar = candidateCost;
-                PathSearchContext::Link& link = c.Links[cell];
-                link.Parent = top.Cell;
-                const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
-                c.Open.Push(EntryAt(
-                    PathSearchContext::MakeKey(candidateCost + estimate, estimate, link.Serial),
-                    cell, candidate.Column, candidate.Row));
-                continue;
-            }
-            const std::int32_t estimate = EstimateTo(c, candidate.Column, candidate.Row);
-            const std::uint32_t serial = serialBase + static_cast<std::uint32_t>(k) + 1;
-            node = {candidateCost, generation};
-            c.Links[cell] = {top.Cell, serial};
-            c.Open.Push(
-                EntryAt(PathSearchContext::MakeKey(candidateCost + estimate, estimate, serial),
-                        cell, candidate.Column, candidate.Row));
-            ++c.OpenNodes;
-            if (candidate.Column == c.Goal.Column && candidate.Row == c.Goal.Row) {
-                c.FoundCost = candidateCost;
-                c.Path.push_back({candidate.Column, candidate.Row});
-                for (std::int32_t at = top.Cell;;) {
-                    c.Path.push_back({at % side, at / side});
-                    const std::int32_t parent = c.Links[at].Parent;
-                    if (parent == at)
-                        break;
-                    at = parent;
-                }
-                return Outcome::Found;
-            }
-        }
-        if (c.OpenNodes == 0)
-            return Outcome::Found;
-        if (++expansions == BatchExpansions)
-            return Outcome::More;
+    const SearchBatch batch =
+        open.Marks ? ExpandBatch<true>(c, open.Cells, open.Marks, open.Width, open.Height)
+                   : ExpandBatch<false>(c, open.Cells, nullptr, open.Width, open.Height);
+    switch (batch) {
+    case SearchBatch::More:
+        return Outcome::More;
+    case SearchBatch::Found:
+        return Outcome::Found;
+    case SearchBatch::Empty:
+        break;
     }
+    return Outcome::Empty;
 }
 
 void BLPathFinder::Straighten(std::vector<PathCell>& cells) const {

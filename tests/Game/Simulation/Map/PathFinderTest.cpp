@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Simulation/Map/BL_PathFinder.h"
@@ -539,6 +540,87 @@ TEST_F(PathFinderTest, LevelSizedSearchesGiveTheRecordedAnswers) {
     }
     EXPECT_GT(found, 20); // long searches, most of them
     EXPECT_EQ(digest, 0x4bfa8d2323618ad9ull);
+}
+
+// Searches over level60's own walkable map (the data tree's ground, wide and
+// entities images) give the answers recorded from the search before its node
+// table and loop were remade: both layers, ends on random cells (closed ones
+// walked back), the cells round the start marked as a unit's neighbours mark
+// them, and some searches suspended after every batch. Every path, code, end
+// cell, expanded count, cost and the calls a suspended search took, folded
+// into one digest: any change of which node is taken when changes it.
+TEST_F(PathFinderTest, Level60SearchesGiveTheRecordedAnswers) {
+    const std::string level = std::string(ORVANE_BINARY_DIR) + "/Media/Levels/level60/";
+    BLWalkableMap map;
+    ASSERT_TRUE(map.LoadGround((level + "Passb.tga").c_str()));
+    map.LoadWide((level + "Passb_1.tga").c_str());
+    ASSERT_TRUE(map.HasWideLayer());
+    BLPathFinder finder;
+    finder.AttachMap(&map);
+    finder.BuildGrids();
+    finder.PrepareMarkGrids();
+    const int side = finder.m_iWidth;
+    ASSERT_EQ(side, 256);
+    std::mt19937 random(60);
+    std::uniform_int_distribution<int> cell(0, side - 1);
+    // Most ends on cells open to the layer searched, as a unit stands and aims.
+    const auto pick = [&](int layer) {
+        for (int tries = 0; tries < 50; ++tries) {
+            const PathCell at{cell(random), cell(random)};
+            if (random() % 8 == 0 || finder.IsCellPassable(at.Row, at.Column, layer))
+                return at;
+        }
+        return PathCell{cell(random), cell(random)};
+    };
+    std::uint64_t digest = 1469598103934665603ull;
+    const auto mix = [&digest](std::int64_t value) {
+        digest = (digest ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+    };
+    int long_ = 0;
+    for (int k = 0; k < 240; ++k) {
+        const int layer = k % 2;
+        const PathCell start = pick(layer), goal = pick(layer);
+        finder.ClearMarks();
+        if (k % 3 == 0) // neighbours standing round the start
+            for (int n = 0; n < 6; ++n) {
+                const int c = start.Column + int(random() % 9) - 4;
+                const int r = start.Row + int(random() % 9) - 4;
+                finder.MarkSearchRect(c, r, c + 1, r + 1, false);
+            }
+        finder.ForgetAnswers();
+        Answer a;
+        double elapsed = 0;
+        int calls = 1;
+        if (k % 5 == 4) { // suspended after every batch
+            UseFakeClock(1.0);
+            a.Code = finder.FindPathAStar(layer, a.Path, a.End, elapsed, a.Record, 0.5f,
+                                          start.Column, start.Row, goal.Column, goal.Row);
+            mix(int(a.Code));
+            while (!a.Record.Idle && calls < 100000) {
+                a.Code =
+                    finder.FindPathAStar(layer, a.Path, a.End, elapsed, a.Record, 0.5f, 0, 0, 0, 0);
+                ++calls;
+            }
+            BLPathFinder::SetClock(nullptr);
+        } else {
+            a.Code = finder.FindPathAStar(layer, a.Path, a.End, elapsed, a.Record, 1e9f,
+                                          start.Column, start.Row, goal.Column, goal.Row);
+        }
+        mix(calls);
+        mix(int(a.Code));
+        mix(a.End.Column);
+        mix(a.End.Row);
+        mix(finder.m_iLastExpanded);
+        mix(finder.m_iLastPathCost);
+        for (const PathCell& at : a.Path) {
+            mix(at.Column);
+            mix(at.Row);
+        }
+        long_ += finder.m_iLastExpanded > BLPathFinder::LongSearchNodes;
+    }
+    finder.ClearMarks();
+    EXPECT_GT(long_, 40); // searches across the map, many of them
+    EXPECT_EQ(digest, 0x4640bab451b6c3a7ull);
 }
 
 // A goal that no cell of the start's side leads to is answered "no path" as
