@@ -17,6 +17,30 @@
 class BLGroup;
 class TXMLNode;
 
+// What a mission shows on the HUD in a drawn frame besides its messages: a
+// countdown and a counter (of a limit, 0 or below for none), read by the
+// application, which draws them (App/Shell/BL_MissionShown.h).
+struct BLMissionHUD {
+    bool Timer = false;
+    float TimerSeconds = 0.0f;
+    bool Counter = false;
+    int CounterLimit = -1, CounterValue = 0;
+    std::string CounterLabelKey;
+    bool CounterAsTime = false;
+
+    void ShowTimer(float seconds) {
+        Timer = true;
+        TimerSeconds = seconds;
+    }
+    void ShowCounter(int limit, int value, const std::string& labelKey, bool asTime) {
+        Counter = true;
+        CounterLimit = limit;
+        CounterValue = value;
+        CounterLabelKey = labelKey;
+        CounterAsTime = asTime;
+    }
+};
+
 class BLMission : public BLBaseObject, public BLSingleton {
 public:
     // The new mission of a level, named after it, or null (reported) for a
@@ -39,6 +63,8 @@ public:
     void LoadState(TXMLNode* node) override;
     // Once per drawn frame: the developer overlay while it is switched on.
     virtual void Draw();
+    // Once per drawn frame, after Draw: the countdown and counter for the HUD.
+    virtual BLMissionHUD HUDShown() { return {}; }
     virtual void SetName(const std::string& name) { m_sName = name; }
     virtual const std::string& GetName() const { return m_sName; }
     // A newly started match; OnStart in its place for one loaded from a save.

@@ -8,6 +8,7 @@
 
 #include "Foundation/Data/BL_SceneLoader.h"
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_MissionShown.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Foundation/Support/BL_Timer.h"
 #include "Foundation/Support/BL_Util.h"
@@ -667,7 +668,7 @@ void BLGameApplication::RenderWorld(bool timing) {
     // drawn next), never over the end-of-match statistics.
     if (g_pBLMission && IsMissionOverlayOn() &&
         !(g_pBLGameUI && g_pBLGameUI->m_pStatisticsWindow)) {
-        g_pBLMission->Draw();
+        BLMissionShown::Draw(*g_pBLMission);
     }
     // The interface draws over the finished world: its update paints the HUD.
     if (g_pBLGameUI) {

@@ -1,7 +1,8 @@
 // Plays and shows what the match recorded: the sound manager takes the cues,
 // the camera the shakes of blasts it sees, the minimap the markers, the
 // selection the units it drops or takes, the selection and the sounds a pause,
-// the animator the rings of orders given at the cursor.
+// the animator the rings of orders given at the cursor, the game interface the
+// objectives' minimap marks.
 #include "App/Shell/BL_MatchEventsShown.h"
 
 #include <cfloat>
@@ -16,6 +17,7 @@
 #include "Presentation/Overlay/BL_MiniMap.h"
 #include "Presentation/Overlay/BL_Selection.h"
 #include "Presentation/Sound/BL_SoundManager.h"
+#include "UI/Frame/BL_GameUI.h"
 
 namespace BLMatchEventsShown {
 
@@ -75,6 +77,15 @@ void Show(const std::vector<BLMatchEvent>& events, bool fastForward) {
             // The cursor has not moved since the orders of this step were read.
             if (g_pBLInput && g_pBLInput->m_vGroundPoint.x != FLT_MAX)
                 BLGotoPoint::Show(event.RingColour, g_pBLInput->m_vGroundPoint);
+            break;
+        case BLMatchEvent::Kind::ObjectiveMark:
+            if (g_pBLGameUI)
+                g_pBLGameUI->AddObjectiveMarker(event.Objective, event.At.x, event.At.y,
+                                                event.At.z);
+            break;
+        case BLMatchEvent::Kind::ObjectiveUnmark:
+            if (g_pBLGameUI)
+                g_pBLGameUI->RemoveObjectiveMarker(event.Objective, event.Slot);
             break;
         }
 }

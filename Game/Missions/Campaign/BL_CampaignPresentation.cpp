@@ -1,20 +1,19 @@
-// The campaign scripts' objectives, marks and coloured lines on the game
-// interface and its HUD.
+// The campaign scripts' objectives on the game interface, their minimap marks
+// (match events, set after the logic step in the order the script made them)
+// and their coloured lines and notices (shown at once, BLScript::ShowTextLineIn).
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Simulation/Match/BL_MissionCalls.h"
 
+#include "Foundation/Base/BL_MatchUI.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_Player.h"
 #include "UI/Frame/BL_GameUI.h"
-#include "UI/Frame/BL_UITemplate.h"
-#include "UI/HUD/BL_HUDInterface.h"
 
 namespace {
 
-constexpr float NoticeSeconds = 10.0f;
-
 std::string TemplateText(const std::string& key) {
-    const BLUITemplate* found = g_pBLGameUI ? g_pBLGameUI->FindUITemplate(key, true) : nullptr;
-    return found ? found->Text : std::string();
+    const std::string* found = g_pMatchUI ? g_pMatchUI->FindTemplateText(key, true) : nullptr;
+    return found ? *found : std::string();
 }
 
 } // namespace
@@ -32,13 +31,16 @@ int Objective(const std::string& nameKey, const std::string& descriptionKey, boo
 }
 
 void Mark(int objective, float x, float y, float z) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->AddObjectiveMarker(objective, x, y, z);
+    BLMissionCalls::Seam(&BLMissionCalls::AddObjectiveMarker, objective, x, y, z)
+        .Otherwise([&]() -> int {
+            BLMatchEvents::ObjectiveMark(objective, D3DXVECTOR3(x, y, z));
+            return -1;
+        });
 }
 
 void Unmark(int objective, int slot) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->RemoveObjectiveMarker(objective, slot);
+    return BLMissionCalls::Seam(&BLMissionCalls::RemoveObjectiveMarker, objective, slot)
+        .Otherwise([&] { BLMatchEvents::ObjectiveUnmark(objective, slot); });
 }
 
 void HintLine(const std::string& key, int icon) {
@@ -49,12 +51,8 @@ void HintLine(const std::string& key, int icon) {
 
 void Notice(const std::string& key, unsigned textColor, unsigned backgroundColor, int icon) {
     return BLMissionCalls::Seam(&BLMissionCalls::Notice, key, textColor, backgroundColor, icon)
-        .Otherwise([&] {
-            const std::string text = TemplateText(key);
-            if (g_pBLGameUI && g_pBLGameUI->m_pHUD)
-                g_pBLGameUI->m_pHUD->ShowMissionMessage(text, NoticeSeconds, textColor,
-                                                        backgroundColor, icon);
-        });
+        .Otherwise(
+            [&] { BLScript::ShowTextLineIn(TemplateText(key), textColor, backgroundColor, icon); });
 }
 
 } // namespace CampaignSteps

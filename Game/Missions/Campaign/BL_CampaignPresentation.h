@@ -1,7 +1,9 @@
 // What the later campaign scripts show besides plain text lines: objectives
 // with a name and a description, their map marks, coloured lines with a
-// portrait, and notices in colours of their own. Each goes through the game
-// interface; a missing template stops the game through its fatal report.
+// portrait, and notices in colours of their own. The objectives go through the
+// game interface, the marks through the match events and the lines through
+// the scripts' text lines; a missing template stops the game through its
+// fatal report.
 #pragma once
 
 #include <string>

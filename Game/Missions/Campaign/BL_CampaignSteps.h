@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Foundation/Base/BL_AppShell.h"
+#include "Foundation/Base/BL_MatchUI.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Simulation/Core/BL_AI.h"
@@ -21,7 +22,6 @@
 #include "Simulation/Core/BL_EventLoad.h"
 #include "Simulation/Core/BL_EventTime.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
-#include "UI/Frame/BL_UITemplate.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
@@ -131,8 +131,9 @@ inline int ObjectiveWith(const std::string& title, const std::string& descriptio
     const int index = BLScript::AddObjective(title, primary);
     BLUIObjective* objective = g_pBLGameUI ? g_pBLGameUI->GetObjective(index) : nullptr;
     if (objective && !description.empty())
-        if (const BLUITemplate* text = g_pBLGameUI->FindUITemplate(description, true))
-            objective->Description = text->Text.substr(0, BLUIObjective::MaxDescription);
+        if (const std::string* text =
+                g_pMatchUI ? g_pMatchUI->FindTemplateText(description, true) : nullptr)
+            objective->Description = text->substr(0, BLUIObjective::MaxDescription);
     return index;
 }
 

@@ -13,8 +13,6 @@
 #include "Simulation/Match/BL_GameProcess.h"
 #include "Simulation/Match/BL_Player.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
-#include "UI/Frame/BL_GameUI.h"
-#include "UI/HUD/BL_HUDInterface.h"
 #include "Units/Model/BL_Unit.h"
 
 namespace {
@@ -130,8 +128,7 @@ void BLMission01::Update() {
     BLScript::StartEventTime("ET_polamali", false);
     BLScript::ShowTextLineByKey("Level01Msg20", Portrait);
     m_nObj3 = BLScript::AddObjective("Level01Task03", "Level01Msg20", true);
-    if (g_pBLGameUI)
-        g_pBLGameUI->SetObjectiveDone(m_nObj8);
+    CampaignSteps::Done(m_nObj8);
     m_pShowTimer = true;
     BLScript::StartEventTime("AttackWave", false);
     BLScript::StartEventTime("BgnAttackWaveLeft", false);
@@ -148,15 +145,14 @@ float BLMission01::DefenseSecondsLeft() const {
     return CampaignSteps::SecondsLeft("Defense_Timer");
 }
 
-void BLMission01::Draw() {
-    BLMission::Draw();
-    if (!m_pShowTimer || !g_pBLGameUI || !g_pBLGameUI->m_pHUD)
-        return;
-    g_pBLGameUI->m_pHUD->DrawMissionTimer(DefenseSecondsLeft());
+BLMissionHUD BLMission01::HUDShown() {
+    BLMissionHUD shown;
+    if (m_pShowTimer)
+        shown.ShowTimer(DefenseSecondsLeft());
+    return shown;
 }
 
 void BLMission01::Win() {
-    if (g_pBLGameUI)
-        g_pBLGameUI->SetObjectiveDone(m_nFinalObj);
+    CampaignSteps::Done(m_nFinalObj);
     BLMission::Win();
 }

@@ -17,7 +17,7 @@ public:
     BLMission01();
     ~BLMission01() override = default;
 
-    void Draw() override;
+    BLMissionHUD HUDShown() override;
     void Init() override;
     void Win() override;
     void Update() override;

@@ -6,12 +6,12 @@
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Simulation/Core/BL_AI.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
+#include "Missions/Campaign/BL_CampaignSteps.h"
 #include "Simulation/Core/BL_DeadGroup.h"
 #include "Simulation/Core/BL_Group.h"
 #include "Simulation/Match/BL_GameProcess.h"
 #include "Simulation/Match/BL_Player.h"
 #include "System/Win32.h"
-#include "UI/Frame/BL_GameUI.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BunkerUnit.h"
 
@@ -45,8 +45,7 @@ void Line(const std::string& key, int portrait) {
 }
 
 void Done(int objective) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->SetObjectiveDone(objective);
+    CampaignSteps::Done(objective);
 }
 
 void Reset(const std::string& group) {

@@ -11,7 +11,6 @@
 #include "Simulation/Core/BL_EventTime.h"
 #include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
-#include "UI/HUD/BL_HUDInterface.h"
 
 namespace {
 
@@ -221,10 +220,11 @@ float BLMission03::DefenseSecondsLeft() const {
     return CampaignSteps::SecondsLeft("Defense_Timer");
 }
 
-void BLMission03::Draw() {
-    BLMission::Draw();
-    if (b_ges && g_pBLGameUI && g_pBLGameUI->m_pHUD)
-        g_pBLGameUI->m_pHUD->DrawMissionTimer(DefenseSecondsLeft());
+BLMissionHUD BLMission03::HUDShown() {
+    BLMissionHUD shown;
+    if (b_ges)
+        shown.ShowTimer(DefenseSecondsLeft());
+    return shown;
 }
 
 void BLMission03::TimerProc1() {

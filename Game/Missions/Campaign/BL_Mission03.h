@@ -15,7 +15,7 @@ public:
     BLMission03();
     ~BLMission03() override = default;
 
-    void Draw() override;
+    BLMissionHUD HUDShown() override;
     void Init() override;
     void OnStart() override;
     void Update() override;

@@ -8,7 +8,6 @@
 #include "Simulation/Core/BL_EventLoad.h"
 #include "Simulation/Core/BL_EventTime.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
-#include "UI/HUD/BL_HUDInterface.h"
 
 namespace {
 
@@ -81,13 +80,11 @@ float BLMission04::SecondsLeft(const std::string& timedEvent) {
     return CampaignSteps::SecondsLeft(timedEvent);
 }
 
-void BLMission04::Draw() {
-    BLMission::Draw();
-    BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-    if (!hud)
-        return;
+BLMissionHUD BLMission04::HUDShown() {
+    BLMissionHUD shown;
     if (m_bShowTimer)
-        hud->DrawMissionTimer(SecondsLeft("Timer"));
+        shown.ShowTimer(SecondsLeft("Timer"));
     if (m_bShowTimer2)
-        hud->DrawMissionCounter(0, static_cast<int>(SecondsLeft("Timer2")), "HUDTxtTime", true);
+        shown.ShowCounter(0, static_cast<int>(SecondsLeft("Timer2")), "HUDTxtTime", true);
+    return shown;
 }

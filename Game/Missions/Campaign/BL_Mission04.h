@@ -13,7 +13,7 @@ public:
     BLMission04();
     ~BLMission04() override = default;
 
-    void Draw() override;
+    BLMissionHUD HUDShown() override;
     void Init() override;
     void Update() override;
     void OnEvent(int function) override;

@@ -34,8 +34,7 @@ void BLMission04::DragonWave() {
 // done with the second.
 void BLMission04::BarracksDown(int markSlot) {
     using namespace CampaignSteps;
-    if (g_pBLGameUI)
-        g_pBLGameUI->RemoveObjectiveMarker(m_nObj4, markSlot);
+    Unmark(m_nObj4, markSlot);
     --m_iBarracksLeft;
     if (m_iBarracksLeft == 0) {
         Done(m_nObj4);
@@ -56,8 +55,7 @@ void BLMission04::OnEvent(int function) {
         BLScript::ActivateEvent("SaveCivilians");
         // Found: the task's marker moves from the village to where they are
         // safe, the square that event 4 watches.
-        if (g_pBLGameUI)
-            g_pBLGameUI->RemoveObjectiveMarker(m_nObj3, 0);
+        Unmark(m_nObj3, 0);
         Mark(m_nObj3, 18000.0f, 400.0f, 58000.0f);
         break;
     case 4:

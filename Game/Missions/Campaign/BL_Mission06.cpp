@@ -8,7 +8,6 @@
 #include "Foundation/Support/Logger.h"
 #include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
-#include "UI/HUD/BL_HUDInterface.h"
 
 namespace {
 
@@ -84,11 +83,11 @@ void BLMission06::Init() {
     LockUpgrades({11, 15});
 }
 
-void BLMission06::Draw() {
-    BLMission::Draw();
-    BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-    if (hud && m_nPeoples > 0)
-        hud->DrawMissionCounter(-1, m_nPeoples, "HUDTxtGroups", false);
+BLMissionHUD BLMission06::HUDShown() {
+    BLMissionHUD shown;
+    if (m_nPeoples > 0)
+        shown.ShowCounter(-1, m_nPeoples, "HUDTxtGroups", false);
+    return shown;
 }
 
 void BLMission06::CivilianReached(const std::string& civilians) {
@@ -185,8 +184,7 @@ void BLMission06::OnTimer(int function) {
         Line("Level06Msg08", FirstSpecial);
         m_nObj3 = BLScript::AddObjective("Level06Task05", "Level06Msg08", false);
         Watch("HelipadSecurity");
-        if (g_pBLGameUI)
-            g_pBLGameUI->AddObjectiveMarker(m_nObj3, 34264.0f, 400.0f, 28301.0f);
+        Mark(m_nObj3, 34264.0f, 400.0f, 28301.0f);
         Timer("Dialog_2_1");
         break;
     case 6:

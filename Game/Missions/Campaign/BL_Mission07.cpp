@@ -43,10 +43,6 @@ const Stage Stages[] = {
      &BLMission07::m_nObjPt5, "Level08TaskPt5", 61467.0f, 800.0f, 46195.0f},
 };
 
-BLHUDInterface* HUD() {
-    return g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-}
-
 } // namespace
 
 BLMission07::BLMission07() {
@@ -206,14 +202,14 @@ float BLMission07::CountdownSecondsLeft() {
     return SecondsLeft(Countdown);
 }
 
-void BLMission07::Draw() {
-    BLMission::Draw();
-    BLHUDInterface* hud = HUD();
-    if (!m_bShowTimer || !hud)
-        return;
+BLMissionHUD BLMission07::HUDShown() {
+    BLMissionHUD shown;
+    if (!m_bShowTimer)
+        return shown;
     // A level without the countdown shows the counter alone.
     if (g_pBLAI && g_pBLAI->FindEventTime(Countdown))
-        hud->DrawMissionTimer(CountdownSecondsLeft());
-    hud->DrawMissionCounter(BLScript::CountUnitsOfClass51(),
-                            BLScript::CountCapturedNeutralBunkers(), "HUDTxtControlPoints", false);
+        shown.ShowTimer(CountdownSecondsLeft());
+    shown.ShowCounter(BLScript::CountUnitsOfClass51(), BLScript::CountCapturedNeutralBunkers(),
+                      "HUDTxtControlPoints", false);
+    return shown;
 }

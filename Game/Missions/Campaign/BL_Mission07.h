@@ -16,7 +16,7 @@ public:
     BLMission07();
     ~BLMission07() override = default;
 
-    void Draw() override;
+    BLMissionHUD HUDShown() override;
     void Init() override;
     void Update() override;
     void OnEvent(int function) override;

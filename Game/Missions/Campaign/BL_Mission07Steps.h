@@ -8,14 +8,12 @@
 #include <string>
 
 #include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_MatchUI.h"
 #include "Simulation/Core/BL_AI.h"
 #include "Simulation/Core/BL_EventLoad.h"
 #include "Simulation/Core/BL_EventTime.h"
 #include "Simulation/Match/BL_Player.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
-#include "UI/Frame/BL_GameUI.h"
-#include "UI/Frame/BL_UITemplate.h"
-#include "UI/HUD/BL_HUDInterface.h"
 
 namespace CampaignSteps {
 
@@ -36,10 +34,8 @@ inline void StopTimer(const std::string& name) {
 // Ten seconds of a template's text in the given colours.
 inline void LineColoured(const std::string& key, unsigned textColor, unsigned backgroundColor,
                          int icon) {
-    const BLUITemplate* text = g_pBLGameUI ? g_pBLGameUI->FindUITemplate(key, true) : nullptr;
-    if (text && g_pBLGameUI->m_pHUD)
-        g_pBLGameUI->m_pHUD->ShowMissionMessage(text->Text, 10.0f, textColor, backgroundColor,
-                                                icon);
+    if (const std::string* text = g_pMatchUI ? g_pMatchUI->FindTemplateText(key, true) : nullptr)
+        BLScript::ShowTextLineIn(*text, textColor, backgroundColor, icon);
 }
 
 } // namespace CampaignSteps

@@ -86,12 +86,11 @@ void BLMission09::MarkBase(int objective) {
     CampaignSteps::Mark(objective, BaseX, BaseY, BaseZ);
 }
 
-void BLMission09::Draw() {
+BLMissionHUD BLMission09::HUDShown() {
     using namespace CampaignSteps;
-    BLMission::Draw();
-    if (!m_pShowTimer || !g_pBLGameUI || !g_pBLGameUI->m_pHUD)
-        return;
+    BLMissionHUD shown;
     // A level without the countdown's timed event shows none.
-    if (HasTimedEvent("Defense_Timer"))
-        g_pBLGameUI->m_pHUD->DrawMissionTimer(SecondsLeft("Defense_Timer"));
+    if (m_pShowTimer && HasTimedEvent("Defense_Timer"))
+        shown.ShowTimer(SecondsLeft("Defense_Timer"));
+    return shown;
 }

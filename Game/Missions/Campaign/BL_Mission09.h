@@ -14,7 +14,7 @@ public:
     BLMission09();
     ~BLMission09() override = default;
 
-    void Draw() override;
+    BLMissionHUD HUDShown() override;
     void Init() override;
     void Update() override;
     void OnEvent(int function) override;

@@ -17,8 +17,7 @@
 #include "Simulation/Core/BL_Trigger.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Missions/Campaign/BL_CampaignSteps.h"
-#include "UI/Frame/BL_UITemplate.h"
-#include "UI/HUD/BL_HUDInterface.h"
+#include "Foundation/Base/BL_MatchUI.h"
 
 namespace CampaignSteps {
 
@@ -51,10 +50,8 @@ inline bool InSquare(const std::string& group, const std::string& trigger,
 // A staff report: light green on black, without a portrait.
 inline void Report(const std::string& key) {
     constexpr unsigned ReportText = 0xFFC8FFC8u, ReportBackground = 0xC8000000u;
-    BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-    const BLUITemplate* text = g_pBLGameUI ? g_pBLGameUI->FindUITemplate(key, true) : nullptr;
-    if (hud && text)
-        hud->ShowMissionMessage(text->Text, 10.0f, ReportText, ReportBackground, -1);
+    if (const std::string* text = g_pMatchUI ? g_pMatchUI->FindTemplateText(key, true) : nullptr)
+        BLScript::ShowTextLineIn(*text, ReportText, ReportBackground, -1);
 }
 inline void Reveal(float x, float z, float radius, float seconds) {
     BLScript::AddVisibleArea(x, z, radius, seconds);

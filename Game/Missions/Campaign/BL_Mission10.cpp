@@ -60,11 +60,11 @@ void BLMission10::Init() {
     BLScript::SetUpgradeFlag(11, false);
 }
 
-void BLMission10::Draw() {
-    BLMission::Draw();
+BLMissionHUD BLMission10::HUDShown() {
+    BLMissionHUD shown;
     if (m_bShowTimer)
-        if (BLHUDInterface* hud = g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr)
-            hud->DrawMissionCounter(0, m_iPointsCount, "HUDTxtControlPoints", false);
+        shown.ShowCounter(0, m_iPointsCount, "HUDTxtControlPoints", false);
+    return shown;
 }
 
 // On the logic tick, so that neither the frame rate nor a hidden overlay

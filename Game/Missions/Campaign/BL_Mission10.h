@@ -12,8 +12,8 @@ public:
     BLMission10();
     ~BLMission10() override = default;
 
-    // Draws the control-point counter.
-    void Draw() override;
+    // The control-point counter.
+    BLMissionHUD HUDShown() override;
     // Counts and announces the control points (on the logic tick).
     void Update() override;
     void Init() override;

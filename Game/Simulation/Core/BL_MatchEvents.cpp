@@ -101,6 +101,30 @@ void CursorRing(const D3DXVECTOR3& colour) {
     Events().push_back(std::move(event));
 }
 
+void ObjectiveMark(int objective, const D3DXVECTOR3& at) {
+    BLMatchEvent event;
+    event.What = BLMatchEvent::Kind::ObjectiveMark;
+    event.Objective = objective;
+    event.At = at;
+    Events().push_back(std::move(event));
+}
+
+void ObjectiveUnmark(int objective, int slot) {
+    BLMatchEvent event;
+    event.What = BLMatchEvent::Kind::ObjectiveUnmark;
+    event.Objective = objective;
+    event.Slot = slot;
+    Events().push_back(std::move(event));
+}
+
+void ForgetObjectiveMarks(int objective) {
+    std::erase_if(Events(), [objective](const BLMatchEvent& event) {
+        return (event.What == BLMatchEvent::Kind::ObjectiveMark ||
+                event.What == BLMatchEvent::Kind::ObjectiveUnmark) &&
+               event.Objective == objective;
+    });
+}
+
 void ForgetUnit(const BLUnit* unit) {
     for (BLMatchEvent& event : Events())
         std::erase(event.Units, unit);

@@ -16,13 +16,24 @@ class BLUnit;
 
 // One recorded event: a sound cue, a shake of the view near a blast, a
 // pulsing marker on the minimap, the match pausing or resuming, units the
-// local player's selection drops or takes, or a ring where the cursor points.
+// local player's selection drops or takes, a ring where the cursor points, or
+// a mission objective's minimap mark set or taken off.
 struct BLMatchEvent {
-    enum class Kind { Sound, CameraShake, MapMarker, Paused, Deselect, Select, CursorRing };
+    enum class Kind {
+        Sound,
+        CameraShake,
+        MapMarker,
+        Paused,
+        Deselect,
+        Select,
+        CursorRing,
+        ObjectiveMark,
+        ObjectiveUnmark
+    };
 
     Kind What = Kind::Sound;
     BLSoundCue Cue;                   // Sound
-    D3DXVECTOR3 At{0.0f, 0.0f, 0.0f}; // CameraShake, MapMarker
+    D3DXVECTOR3 At{0.0f, 0.0f, 0.0f}; // CameraShake, MapMarker, ObjectiveMark
     float Strength = 0.0f;            // CameraShake
     float Seconds = 0.0f;             // CameraShake
     // MapMarker: the marker's largest size, its pulse speed, how many
@@ -41,6 +52,10 @@ struct BLMatchEvent {
     bool Forget = false;
     // CursorRing: the ring's colour (0 to 255 a channel).
     D3DXVECTOR3 RingColour{0.0f, 0.0f, 0.0f};
+    // ObjectiveMark, ObjectiveUnmark: the objective's index, and the slot of
+    // the mark taken off.
+    int Objective = -1;
+    int Slot = -1;
 };
 
 namespace BLMatchEvents {
@@ -69,6 +84,14 @@ void Select(const std::vector<BLUnit*>& units);
 // The ring that shows where an order goes, at the ground point under the
 // cursor as the player gave it (when the cursor is over the ground).
 void CursorRing(const D3DXVECTOR3& colour);
+// A mission objective's mark on the minimap, in the objective's first free
+// slot; its mark in the slot taken off (the slot stays, so later slots keep
+// their numbers). Recorded in order, the slots come out as the calls made them.
+void ObjectiveMark(int objective, const D3DXVECTOR3& at);
+void ObjectiveUnmark(int objective, int slot);
+// A done objective loses its marks at once, the ones still to be set or taken
+// off with them: they leave the recorded events.
+void ForgetObjectiveMarks(int objective);
 // A unit about to be deleted leaves every recorded event.
 void ForgetUnit(const BLUnit* unit);
 

@@ -317,6 +317,12 @@ int GroupAllocateUnitsFromBrain(const std::string& name, int number);
 void ShowTextLine(int portrait, const std::string& text);
 void ShowTextLineByKey(const std::string& templateName, int portrait);
 void ShowTextLineColored(int portrait, const std::string& text);
+// Ten seconds of a mission's text in colours of its own. Shown at once, as all
+// these lines are, not recorded for after the step: a line's voice holds the
+// story from this moment (BLMissionLoad::VoicePlaying), and the step's later
+// watchers and timers must see it.
+void ShowTextLineIn(const std::string& text, unsigned textColor, unsigned backgroundColor,
+                    int portrait);
 void ShowHintText(const std::string& templateName);
 
 // ---- Boarding, bunkers and strikes (BL_ScriptBoarding.cpp) ----

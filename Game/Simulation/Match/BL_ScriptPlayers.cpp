@@ -140,6 +140,11 @@ void BLScript::ShowTextLineByKey(const std::string& templateName, int portrait) 
             [&] { ShowTextLine(portrait, BLScriptPlayersFile::TemplateText(templateName)); });
 }
 
+void BLScript::ShowTextLineIn(const std::string& text, unsigned textColor, unsigned backgroundColor,
+                              int portrait) {
+    ShowLine(text, textColor, backgroundColor, portrait);
+}
+
 void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
     const bool pathPlays =
         g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning();

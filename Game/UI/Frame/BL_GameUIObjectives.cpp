@@ -16,6 +16,7 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Rendering/Textures/ZK_Texture.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_GameProcess.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
@@ -123,6 +124,9 @@ void BLGameUI::SetObjectiveDone(int index, bool done) {
                 objective->m_pBtnDone->Ticked = done ? 1 : 0;
             if (!done)
                 return;
+            // Marks the script asked for earlier in this logic step would
+            // have gone with the others.
+            BLMatchEvents::ForgetObjectiveMarks(index);
             for (BLMiniMap::Marker* marker : objective->m_vMarkers)
                 if (marker && m_pMiniMap)
                     m_pMiniMap->RemoveMarker(marker);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "App/Shell/BL_MissionShown.h"
 #include "Foundation/Data/TXMLDoc.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/MissionWorld.h"
@@ -354,10 +355,10 @@ TEST_F(Mission01Test, TheCountdownShowsWhatIsLeftOfTheDefenceTimer) {
     timer.m_fPeriodStart = 0.0f;
     Clock(1.0f, 100.0f);
     const int before = HUD().m_iMissionTimerDraws;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, before);
     mission.m_pShowTimer = true;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, before + 1);
     EXPECT_EQ(HUD().m_fMissionTimerSeconds, 200.0f);
     mission.OnTimer(10);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "App/Shell/BL_MissionShown.h"
 #include "Foundation/Data/TXMLDoc.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
@@ -379,10 +380,10 @@ TEST_F(Mission03Test, TheCountdownIsDrawnWhileTheDefenceRuns) {
     Clock(1.0f, 45.7f);
     BLMission03 mission;
     const int before = HUD().m_iMissionTimerDraws;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, before);
     mission.b_ges = true;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, before + 1);
     EXPECT_EQ(HUD().m_fMissionTimerSeconds, 84.0f);
     Clock(1.0f, 400.0f);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "App/Shell/BL_MissionShown.h"
 #include "Foundation/Data/TXMLDoc.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Simulation/Core/BL_EventTime.h"
@@ -133,7 +134,7 @@ TEST_F(Mission04Test, ThePositionObjectiveIsDoneOnceAfterTwoPositionEvents) {
         mission.OnEvent(1);
         mission.OnEvent(2);
         mission.Update();
-        mission.Draw();
+        BLMissionShown::Draw(mission);
         EXPECT_TRUE(MissionDoubles::Take().empty());
     }
 }
@@ -175,12 +176,12 @@ TEST_F(Mission04Test, BothCountdownsShowWhatIsLeftNeverBelowZero) {
     Clock(1.0f, 100.0f);
     BLMission04 mission;
     const int timers = HUD().m_iMissionTimerDraws, counters = HUD().m_iMissionCounterDraws;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, timers);
     EXPECT_EQ(HUD().m_iMissionCounterDraws, counters);
     mission.OnTimer(3);
     mission.OnTimer(4);
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, timers + 1);
     EXPECT_EQ(HUD().m_fMissionTimerSeconds, 200.0f);
     ASSERT_EQ(HUD().m_iMissionCounterDraws, counters + 1);
@@ -190,11 +191,11 @@ TEST_F(Mission04Test, BothCountdownsShowWhatIsLeftNeverBelowZero) {
     EXPECT_TRUE(HUD().m_MissionCounter.AsTime);
     // Timer 5 ends the first, timer 6 the second.
     mission.OnTimer(5);
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, timers + 1);
     EXPECT_EQ(HUD().m_iMissionCounterDraws, counters + 2);
     mission.OnTimer(6);
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionCounterDraws, counters + 2);
 }
 

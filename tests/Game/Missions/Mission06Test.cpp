@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "App/Shell/BL_MissionShown.h"
 #include "Foundation/Data/TXMLDoc.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Simulation/Core/BL_Group.h"
@@ -45,7 +46,7 @@ protected:
     // Draws once; the counter's value, or -1 when none was drawn.
     int Counter(BLMission06& mission) {
         const int before = HUD().m_iMissionCounterDraws;
-        mission.Draw();
+        BLMissionShown::Draw(mission);
         if (HUD().m_iMissionCounterDraws == before)
             return -1;
         EXPECT_EQ(HUD().m_MissionCounter.Limit, -1);

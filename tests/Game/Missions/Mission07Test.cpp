@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "App/Shell/BL_MissionShown.h"
 #include "Foundation/Data/TXMLDoc.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
@@ -370,11 +371,11 @@ TEST_F(Mission07Test, TheCountdownAndCounterAreDrawnAfterTheLanding) {
     Capture("Bunker02");
     BLMission07 mission;
     const int timers = HUD().m_iMissionTimerDraws, counters = HUD().m_iMissionCounterDraws;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, timers);
     EXPECT_EQ(HUD().m_iMissionCounterDraws, counters);
     mission.m_bShowTimer = true;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, timers + 1);
     EXPECT_EQ(HUD().m_fMissionTimerSeconds, 44.0f);
     EXPECT_EQ(HUD().m_iMissionCounterDraws, counters + 1);
@@ -391,7 +392,7 @@ TEST_F(Mission07Test, TheCountdownAndCounterAreDrawnAfterTheLanding) {
     EXPECT_EQ(BLMission07::CountdownSecondsLeft(), 0.0f);
     // A level without the countdown: the counter alone, no crash.
     AI->m_EventTimes.clear();
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, timers + 1);
     EXPECT_EQ(HUD().m_iMissionCounterDraws, counters + 2);
 }

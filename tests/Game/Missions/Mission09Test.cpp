@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "App/Shell/BL_MissionShown.h"
 #include "Foundation/Data/TXMLDoc.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Game/Missions/CampaignCalls.h"
@@ -114,25 +115,25 @@ TEST_F(Mission09Test, TheCountdownIsDrawnOnlyBetweenEventOneAndTimerTwo) {
     Clock(1.0f, 45.7f);
     BLMission09 mission;
     const int before = HUD().m_iMissionTimerDraws;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, before);
     mission.OnEvent(1);
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     ASSERT_EQ(HUD().m_iMissionTimerDraws, before + 1);
     EXPECT_EQ(HUD().m_fMissionTimerSeconds, 120.0f) << "not started: the full period";
     timer.m_bActive = true;
     timer.m_fPeriodStart = 10.0f;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_fMissionTimerSeconds, 84.0f);
     Clock(1.0f, 400.0f); // held past its period by a voice line
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_fMissionTimerSeconds, 0.0f);
     timer.m_bFinished = true;
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_fMissionTimerSeconds, 0.0f);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, before + 4);
     mission.OnTimer(2);
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_EQ(HUD().m_iMissionTimerDraws, before + 4);
     // A level without the timed event draws no countdown at all.
     AI->m_EventTimes.clear();

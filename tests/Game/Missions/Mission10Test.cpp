@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "App/Shell/BL_MissionShown.h"
 #include "Foundation/Data/TXMLDoc.h"
 #include "Game/Missions/CampaignCalls.h"
 #include "Game/Missions/LateCampaignCalls.h"
@@ -69,7 +70,7 @@ protected:
     // The calls of a logic tick and the drawn frame after it.
     List Frame(BLMission10& mission) {
         mission.Update();
-        mission.Draw();
+        BLMissionShown::Draw(mission);
         return MissionDoubles::Take();
     }
     std::vector<BLUnit*> Bunkers; // the application's
@@ -128,7 +129,7 @@ TEST_F(Mission10Test, InitStartsTheComputerAndSendsTheGarrisonIntoItsBunker) {
 TEST_F(Mission10Test, WithoutControlPointsTheAllPointsStepComesOnTheFirstFrame) {
     BLMission10 mission;
     NumberObjectives(mission);
-    mission.Draw();
+    BLMissionShown::Draw(mission);
     EXPECT_TRUE(MissionDoubles::Take().empty()) << "the logic waits for Init";
     mission.m_bShowTimer = true;
     const int draws = HUD().m_iMissionCounterDraws;
@@ -152,7 +153,7 @@ TEST_F(Mission10Test, ThePointsRunOnTheLogicTickNotOnDrawnFrames) {
     mission.m_bShowTimer = true;
     Hold(2);
     for (int frame = 0; frame < 3; ++frame)
-        mission.Draw();
+        BLMissionShown::Draw(mission);
     EXPECT_TRUE(MissionDoubles::Take().empty());
     EXPECT_FALSE(mission.m_bAllPoints);
     EXPECT_EQ(mission.m_iPointsCount, 5) << "not counted yet";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Shell/BL_MatchEventsShown.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Foundation/Support/BL_Timer.h"
 #include "Simulation/Core/BL_AI.h"
@@ -19,6 +20,7 @@
 #include "Simulation/Core/BL_Event.h"
 #include "Simulation/Core/BL_EventTime.h"
 #include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Core/BL_ProcessWorker.h"
 #include "Simulation/Core/BL_Trigger.h"
 #include "Simulation/Match/BL_GameProcess.h"
@@ -90,6 +92,10 @@ protected:
         g_pBLTimer->m_fGameTime += seconds - 1.0f / 60.0f;
         Replay::StepLogic(App);
     }
+
+    // Presentation's turn after a logic step, without the step: the story's
+    // minimap marks are set then, in its order (the match events).
+    static void Shown() { BLMatchEventsShown::Show(BLMatchEvents::Take(), false); }
 
     // Steps until done holds or the frames run out; whether it held.
     bool RunUntil(const std::function<bool()>& done, int frames, float seconds = 0.25f) {

@@ -177,6 +177,7 @@ TEST_F(Level05RunTest, IvanReachingTheBaseDoesTheBaseTask) {
     ASSERT_TRUE(Start());
     BLMission05* mission = Mission();
     ASSERT_NE(mission, nullptr);
+    Shown();
     const auto done = [mission] {
         const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj11);
         return task && task->IsDone;

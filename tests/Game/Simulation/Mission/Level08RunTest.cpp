@@ -55,6 +55,7 @@ TEST_F(Level08RunTest, LoadsWithItsScriptAndTimersAndHandsTheBaseOver) {
     EXPECT_GE(g_pBLGameProcess->GetPlayer(1)->GetMinerals(), 18500);
     // "Найти скрытую базу" and "Дойти до базы" show the hidden base; the
     // force there finds it and reaches it.
+    Shown();
     const auto task = [](int objective) { return g_pBLGameUI->GetObjective(objective); };
     ASSERT_NE(task(mission->m_nObj2), nullptr);
     ASSERT_NE(task(mission->m_nObj6), nullptr);

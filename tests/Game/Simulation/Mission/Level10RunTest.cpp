@@ -3,6 +3,7 @@
 // control points are counted on the logic tick, and a test driver plays it to
 // its victory (every control point taken, then the Chinese base destroyed),
 // which opens level11, and to its defeat (the Russian base lost).
+#include "App/Shell/BL_MissionShown.h"
 #include "Game/Simulation/Mission/CampaignRun.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ protected:
         return RunUntil(
             [&done] {
                 if (g_pBLMission)
-                    g_pBLMission->Draw();
+                    BLMissionShown::Draw(*g_pBLMission);
                 return done();
             },
             frames);
@@ -168,6 +169,7 @@ TEST_F(Level10RunTest, EachTaskMarksWhatItNames) {
     ASSERT_NE(mission, nullptr);
     mission->OnTimer(3);
     mission->OnTimer(10);
+    Shown();
     const struct {
         int BLMission10::*Task;
         std::size_t Marks;

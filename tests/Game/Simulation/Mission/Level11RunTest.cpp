@@ -122,6 +122,7 @@ TEST_F(Level11RunTest, BeatingTheRoadsBarrierBreaksThrough) {
     ASSERT_TRUE(Start());
     BLMission11* mission = Mission();
     ASSERT_NE(mission, nullptr);
+    Shown();
     const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj5)->IsDone; };
     ASSERT_NE(g_pBLGameUI->GetObjective(mission->m_nObj5), nullptr);
     EXPECT_EQ(g_pBLGameUI->GetObjective(mission->m_nObj5)->m_vMarkers.size(), 1u);
@@ -244,6 +245,7 @@ TEST_F(Level11RunTest, IvanAtTheBaseReachesIt) {
     ASSERT_TRUE(Start());
     BLMission11* mission = Mission();
     ASSERT_NE(mission, nullptr);
+    Shown();
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj6);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->m_vMarkers.size(), 1u);

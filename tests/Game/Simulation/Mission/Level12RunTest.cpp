@@ -64,6 +64,7 @@ TEST_F(Level12RunTest, TheColumnAtTheCampReachesIt) {
     ASSERT_TRUE(Start());
     BLMission12* mission = Mission();
     ASSERT_NE(mission, nullptr);
+    Shown();
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj1);
     ASSERT_NE(task, nullptr);
     ASSERT_EQ(task->m_vMarkers.size(), 1u);
@@ -165,6 +166,7 @@ TEST_F(Level12RunTest, IvanAtTheBaseReachesIt) {
     ASSERT_TRUE(Start());
     BLMission12* mission = Mission();
     ASSERT_NE(mission, nullptr);
+    Shown();
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj6);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->m_vMarkers.size(), 1u);

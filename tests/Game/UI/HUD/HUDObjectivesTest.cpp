@@ -1,12 +1,15 @@
 // Mission objectives: indices, announcements, marker slots that keep their
-// numbers, the saved-game element, the modal objectives window, and the
-// briefing's parser and scroll.
+// numbers, a script's marks set after the logic step, the saved-game element,
+// the modal objectives window, and the briefing's parser and scroll.
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "App/Shell/BL_MatchEventsShown.h"
 #include "Foundation/Data/TXMLDoc.h"
+#include "Missions/Campaign/BL_CampaignPresentation.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "HUDWorld.h"
 
 namespace HUDObjectivesTestFile {
@@ -158,6 +161,45 @@ TEST_F(HUDObjectivesTest, MarkerSlotsKeepTheirNumbers) {
     EXPECT_EQ(Map.m_ObjectiveMarkers.size(), 1u);
     EXPECT_EQ(UI->AddObjectiveMarker(primary, 1000, 0, 1000), 0);
     EXPECT_EQ(UI->GetObjective(primary)->m_vMarkers[0]->color, 0xFF00FF00u);
+}
+
+// A script's marks are match events: none shows during the logic step, and
+// presentation's turn sets and takes them off in the script's order, so the
+// slots come out as the calls made them. An objective done in the step loses
+// the marks still to be set with the ones it had, as it did when they were set
+// at once; a mark asked for after the done shows.
+TEST_F(HUDObjectivesTest, AScriptsMarksAreShownAfterTheStepInItsOrder) {
+    Build();
+    enum Step { Mark, Unmark0, Done };
+    struct Case {
+        const char* What;
+        std::vector<Step> Steps;
+        std::vector<int> Shown;
+        bool IsDone;
+    };
+    const Case cases[] = {
+        {"marks", {Mark, Mark, Mark}, {1, 1, 1}, false},
+        {"a mark taken off keeps its slot", {Mark, Mark, Unmark0}, {0, 1}, false},
+        {"taken off, then the next mark fills it", {Mark, Unmark0, Mark}, {1}, false},
+        {"done after the marks", {Mark, Mark, Done}, {}, true},
+        {"a mark after the done", {Mark, Done, Mark}, {1}, true},
+    };
+    BLMatchEvents::Clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int objective = UI->AddObjective(c.What, "", true);
+        for (const Step step : c.Steps)
+            if (step == Mark)
+                CampaignSteps::Mark(objective, 1000.0f, 0.0f, 1000.0f);
+            else if (step == Unmark0)
+                CampaignSteps::Unmark(objective, 0);
+            else
+                UI->SetObjectiveDone(objective, true);
+        EXPECT_TRUE(UI->GetObjective(objective)->m_vMarkers.empty()) << "not during the step";
+        BLMatchEventsShown::Show(BLMatchEvents::Take(), false);
+        EXPECT_EQ(Slots(objective), c.Shown);
+        EXPECT_EQ(UI->GetObjective(objective)->IsDone, c.IsDone);
+    }
 }
 
 TEST_F(HUDObjectivesTest, ASavedGameKeepsSlotsAndRestoresSilently) {
