@@ -56,9 +56,10 @@ constexpr Target Targets[] = {{"ChineseTurtle", 16000, 35000}, {"ChineseTurtle",
 constexpr std::size_t AfterFactory = 5;
 
 // The middle of the victory screen's button (its place on a screen of 800 by
-// 600, as the statistics window puts it).
+// 600, as the statistics window puts it: its top at the screen's top edge).
 constexpr float OkX = Width / 2.0f + (0.3798828125f + 0.05615234375f - 0.4404296875f) * Height,
-                OkY = Height / 2.0f + (0.73828125f + 0.01220703125f - 0.5205078125f) * Height;
+                OkY = std::max(Height / 2.0f - 0.5205078125f * Height, 0.0f) +
+                      (0.73828125f + 0.01220703125f) * Height;
 
 // The command post of the middle base, under the general's shields.
 constexpr float ShieldedX = 27000, ShieldedZ = 27000;
