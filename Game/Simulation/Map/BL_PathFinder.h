@@ -324,6 +324,11 @@ private:
 
     enum class Outcome { More, Found, Empty };
     Outcome RunBatch(PathSearchContext& context);
+    // RunBatch's expansions over the grid's cells by index; Marked: the
+    // search marks are read too.
+    template <bool Marked>
+    static Outcome ExpandBatch(PathSearchContext& context, const std::uint8_t* cells,
+                               const std::uint16_t* marks, int width, int height);
     void StartSearch(PathSearchContext& context, PathCell start, PathCell goal);
     void Straighten(std::vector<PathCell>& cells) const;
     std::uint16_t CellFromLayers(int column, int row, int layer) const;

@@ -109,156 +109,12 @@ OpenEntry Pop(std::vector<OpenEntry>& heap) {
     return top;
 }
 
-enum class SearchBatch { More, Found, Empty };
-
 // A neighbour of the expanded node: its cell, place and cost through it.
 struct Neighbour {
     std::int32_t Cell;
     std::int16_t Column, Row;
     std::int32_t Cost;
 };
-
-// One batch of expansions (BLPathFinder::RunBatch), the context's counters
-// held in locals, which the node table's writes would otherwise make the
-// compiler reload, and the cells reached by index. Marked: the search marks
-// are read. The cells are indexed by the grid's width and the nodes by the
-// table's side (the same but for a grid of no width).
-template <bool Marked>
-SearchBatch ExpandBatch(PathSearchContext& c, const std::uint8_t* cells, const std::uint16_t* marks,
-                        int width, int height) {
-    using Link = PathSearchContext::Link;
-    const int side = c.Side;
-    // A neighbour lies within the node table's side and the grid alike.
-    const int columns = std::min(side, width);
-    const int rows = std::min(side, height);
-    std::int32_t* const nodes = c.Nodes.data();
-    Link* const links = c.Links.data();
-    std::int32_t openNodes = c.OpenNodes;
-    std::uint32_t serial = c.Serial;
-    std::int32_t expanded = c.Expanded;
-    const int goalColumn = c.Goal.Column;
-    const int goalRow = c.Goal.Row;
-    const auto save = [&] {
-        c.OpenNodes = openNodes;
-        c.Serial = serial;
-        c.Expanded = expanded;
-    };
-    const auto enter = [cells, marks](std::ptrdiff_t at) {
-        if constexpr (Marked)
-            return (cells[at] != 0) & (marks[at] == 0);
-        else
-            return cells[at] != 0;
-    };
-    for (int expansions = 0;;) {
-        if (openNodes == 0) {
-            c.Open.Clear();
-            save();
-            return SearchBatch::Empty;
-        }
-        OpenEntry top = c.Open.Pop();
-        // Outdated entries of nodes improved since come up after them.
-        while (nodes[top.Cell] == PathSearchContext::Closed)
-            top = c.Open.Pop();
-        --openNodes;
-        const std::int32_t here = top.Cell;
-        const std::int32_t cost = nodes[here] - 1;
-        // The node's own estimate, from its key: its neighbours' lie near it.
-        const auto near = static_cast<std::int32_t>(
-            (top.Key >> PathSearchContext::EstimateShift) &
-            ((std::uint64_t{1} << (PathSearchContext::FShift - PathSearchContext::EstimateShift)) -
-             1));
-        nodes[here] = PathSearchContext::Closed;
-        ++expanded;
-        const int x = top.Column;
-        const int y = top.Row;
-        const std::ptrdiff_t at = x + static_cast<std::ptrdiff_t>(y) * width;
-        // Only the start may lie outside the grid's columns or rows.
-        const bool inColumns = x < columns;
-        const bool inRows = y < rows;
-        const bool down = inColumns && y + 1 < rows && enter(at + width);
-        const bool up = inColumns && y >= 1 && y - 1 < rows && enter(at - width);
-        const auto x1 = static_cast<std::int16_t>(x + 1);
-        const auto x0 = static_cast<std::int16_t>(x - 1);
-        const auto y1 = static_cast<std::int16_t>(y + 1);
-        const auto y0 = static_cast<std::int16_t>(y - 1);
-        const auto xs = static_cast<std::int16_t>(x);
-        const auto ys = static_cast<std::int16_t>(y);
-        // Neighbours in their fixed order; a diagonal only past two open
-        // straight cells, and none towards larger x from column 0.
-        Neighbour found[8];
-        int count = 0;
-        if (inRows && x + 1 < columns && enter(at + 1)) {
-            found[count++] = {here + 1, x1, ys, cost + 10};
-            if (x > 0 && down && enter(at + width + 1))
-                found[count++] = {here + side + 1, x1, y1, cost + 14};
-            if (x > 0 && up && enter(at - width + 1))
-                found[count++] = {here - side + 1, x1, y0, cost + 14};
-        }
-        if (inRows && x >= 1 && x - 1 < columns && enter(at - 1)) {
-            found[count++] = {here - 1, x0, ys, cost + 10};
-            if (down && enter(at + width - 1))
-                found[count++] = {here + side - 1, x0, y1, cost + 14};
-            if (up && enter(at - width - 1))
-                found[count++] = {here - side - 1, x0, y0, cost + 14};
-        }
-        if (down)
-            found[count++] = {here + side, xs, y1, cost + 10};
-        if (up)
-            found[count++] = {here - side, xs, y0, cost + 10};
-
-        const std::uint32_t serialBase = serial;
-        serial += static_cast<std::uint32_t>(count);
-        for (int k = count - 1; k >= 0; --k) {
-            const Neighbour& next = found[k];
-            std::int32_t& state = nodes[next.Cell];
-            const std::int32_t seen = state;
-            // Closed (below every cost), or open at a cost no worse: nothing
-            // to do. One branch, as which neighbours are new is as good as
-            // random.
-            if ((seen != PathSearchContext::Unseen) & (next.Cost + 1 >= seen))
-                continue;
-            const std::int32_t estimate = EstimateNear(c, next.Column, next.Row, near);
-            Link& link = links[next.Cell];
-            state = next.Cost + 1;
-            if (seen != PathSearchContext::Unseen) {
-                // A new f; the estimate and the serial stay.
-                link.Parent = here;
-                c.Open.Push(
-                    EntryAt(PathSearchContext::MakeKey(next.Cost + estimate, estimate, link.Serial),
-                            next.Cell, next.Column, next.Row));
-                continue;
-            }
-            const std::uint32_t nextSerial = serialBase + static_cast<std::uint32_t>(k) + 1;
-            link = {here, nextSerial};
-            c.Touched.push_back(next.Cell);
-            c.Open.Push(
-                EntryAt(PathSearchContext::MakeKey(next.Cost + estimate, estimate, nextSerial),
-                        next.Cell, next.Column, next.Row));
-            ++openNodes;
-            if (next.Column == goalColumn && next.Row == goalRow) {
-                save();
-                c.FoundCost = next.Cost;
-                c.Path.push_back({next.Column, next.Row});
-                for (std::int32_t back = here;;) {
-                    c.Path.push_back({back % side, back / side});
-                    const std::int32_t parent = links[back].Parent;
-                    if (parent == back)
-                        break;
-                    back = parent;
-                }
-                return SearchBatch::Found;
-            }
-        }
-        if (openNodes == 0) {
-            save();
-            return SearchBatch::Found;
-        }
-        if (++expansions == BLPathFinder::BatchExpansions) {
-            save();
-            return SearchBatch::More;
-        }
-    }
-}
 
 } // namespace
 
@@ -600,22 +456,153 @@ BLPathFinder::CellTest BLPathFinder::SearchCellTest(int height) {
     return {CurrentOpenCells(grid), marks, m_iWidth, height};
 }
 
+// One batch of expansions, the context's counters held in locals, which the
+// node table's writes would otherwise make the compiler reload. The cells are
+// indexed by the grid's width and the nodes by the table's side (the same but
+// for a grid of no width).
+template <bool Marked>
+BLPathFinder::Outcome BLPathFinder::ExpandBatch(PathSearchContext& c, const std::uint8_t* cells,
+                                                const std::uint16_t* marks, int width, int height) {
+    using Link = PathSearchContext::Link;
+    const int side = c.Side;
+    // A neighbour lies within the node table's side and the grid alike.
+    const int columns = std::min(side, width);
+    const int rows = std::min(side, height);
+    std::int32_t* const nodes = c.Nodes.data();
+    Link* const links = c.Links.data();
+    std::int32_t openNodes = c.OpenNodes;
+    std::uint32_t serial = c.Serial;
+    std::int32_t expanded = c.Expanded;
+    const int goalColumn = c.Goal.Column;
+    const int goalRow = c.Goal.Row;
+    const auto save = [&] {
+        c.OpenNodes = openNodes;
+        c.Serial = serial;
+        c.Expanded = expanded;
+    };
+    const auto enter = [cells, marks](std::ptrdiff_t at) {
+        if constexpr (Marked)
+            return (cells[at] != 0) & (marks[at] == 0);
+        else
+            return cells[at] != 0;
+    };
+    for (int expansions = 0;;) {
+        if (openNodes == 0) {
+            c.Open.Clear();
+            save();
+            return Outcome::Empty;
+        }
+        OpenEntry top = c.Open.Pop();
+        // Outdated entries of nodes improved since come up after them.
+        while (nodes[top.Cell] == PathSearchContext::Closed)
+            top = c.Open.Pop();
+        --openNodes;
+        const std::int32_t here = top.Cell;
+        const std::int32_t cost = nodes[here] - 1;
+        // The node's own estimate, from its key: its neighbours' lie near it.
+        const auto near = static_cast<std::int32_t>(
+            (top.Key >> PathSearchContext::EstimateShift) &
+            ((std::uint64_t{1} << (PathSearchContext::FShift - PathSearchContext::EstimateShift)) -
+             1));
+        nodes[here] = PathSearchContext::Closed;
+        ++expanded;
+        const int x = top.Column;
+        const int y = top.Row;
+        const std::ptrdiff_t at = x + static_cast<std::ptrdiff_t>(y) * width;
+        // Only the start may lie outside the grid's columns or rows.
+        const bool inColumns = x < columns;
+        const bool inRows = y < rows;
+        const bool down = inColumns && y + 1 < rows && enter(at + width);
+        const bool up = inColumns && y >= 1 && y - 1 < rows && enter(at - width);
+        const auto x1 = static_cast<std::int16_t>(x + 1);
+        const auto x0 = static_cast<std::int16_t>(x - 1);
+        const auto y1 = static_cast<std::int16_t>(y + 1);
+        const auto y0 = static_cast<std::int16_t>(y - 1);
+        const auto xs = static_cast<std::int16_t>(x);
+        const auto ys = static_cast<std::int16_t>(y);
+        // Neighbours in their fixed order; a diagonal only past two open
+        // straight cells, and none towards larger x from column 0.
+        Neighbour found[8];
+        int count = 0;
+        if (inRows && x + 1 < columns && enter(at + 1)) {
+            found[count++] = {here + 1, x1, ys, cost + 10};
+            if (x > 0 && down && enter(at + width + 1))
+                found[count++] = {here + side + 1, x1, y1, cost + 14};
+            if (x > 0 && up && enter(at - width + 1))
+                found[count++] = {here - side + 1, x1, y0, cost + 14};
+        }
+        if (inRows && x >= 1 && x - 1 < columns && enter(at - 1)) {
+            found[count++] = {here - 1, x0, ys, cost + 10};
+            if (down && enter(at + width - 1))
+                found[count++] = {here + side - 1, x0, y1, cost + 14};
+            if (up && enter(at - width - 1))
+                found[count++] = {here - side - 1, x0, y0, cost + 14};
+        }
+        if (down)
+            found[count++] = {here + side, xs, y1, cost + 10};
+        if (up)
+            found[count++] = {here - side, xs, y0, cost + 10};
+
+        const std::uint32_t serialBase = serial;
+        serial += static_cast<std::uint32_t>(count);
+        for (int k = count - 1; k >= 0; --k) {
+            const Neighbour& next = found[k];
+            std::int32_t& state = nodes[next.Cell];
+            const std::int32_t seen = state;
+            // Closed (below every cost), or open at a cost no worse: nothing
+            // to do. One branch, as which neighbours are new is as good as
+            // random.
+            if ((seen != PathSearchContext::Unseen) & (next.Cost + 1 >= seen))
+                continue;
+            const std::int32_t estimate = EstimateNear(c, next.Column, next.Row, near);
+            Link& link = links[next.Cell];
+            state = next.Cost + 1;
+            if (seen != PathSearchContext::Unseen) {
+                // A new f; the estimate and the serial stay.
+                link.Parent = here;
+                c.Open.Push(
+                    EntryAt(PathSearchContext::MakeKey(next.Cost + estimate, estimate, link.Serial),
+                            next.Cell, next.Column, next.Row));
+                continue;
+            }
+            const std::uint32_t nextSerial = serialBase + static_cast<std::uint32_t>(k) + 1;
+            link = {here, nextSerial};
+            c.Touched.push_back(next.Cell);
+            c.Open.Push(
+                EntryAt(PathSearchContext::MakeKey(next.Cost + estimate, estimate, nextSerial),
+                        next.Cell, next.Column, next.Row));
+            ++openNodes;
+            if (next.Column == goalColumn && next.Row == goalRow) {
+                save();
+                c.FoundCost = next.Cost;
+                c.Path.push_back({next.Column, next.Row});
+                for (std::int32_t back = here;;) {
+                    c.Path.push_back({back % side, back / side});
+                    const std::int32_t parent = links[back].Parent;
+                    if (parent == back)
+                        break;
+                    back = parent;
+                }
+                return Outcome::Found;
+            }
+        }
+        if (openNodes == 0) {
+            save();
+            return Outcome::Found;
+        }
+        if (++expansions == BatchExpansions) {
+            save();
+            return Outcome::More;
+        }
+    }
+}
+
 BLPathFinder::Outcome BLPathFinder::RunBatch(PathSearchContext& c) {
     std::lock_guard lock(c.Lock);
     // The cell state of the search, read live from the grids and marks.
     const CellTest open = SearchCellTest(m_iHeight);
-    const SearchBatch batch =
-        open.Marks ? ExpandBatch<true>(c, open.Cells, open.Marks, open.Width, open.Height)
-                   : ExpandBatch<false>(c, open.Cells, nullptr, open.Width, open.Height);
-    switch (batch) {
-    case SearchBatch::More:
-        return Outcome::More;
-    case SearchBatch::Found:
-        return Outcome::Found;
-    case SearchBatch::Empty:
-        break;
-    }
-    return Outcome::Empty;
+    return open.Marks ? ExpandBatch<true>(c, open.Cells, open.Marks, open.Width, open.Height)
+                      : ExpandBatch<false>(c, open.Cells, nullptr, open.Width, open.Height);
 }
 
 void BLPathFinder::Straighten(std::vector<PathCell>& cells) const {
