@@ -11,10 +11,6 @@
 
 namespace {
 
-// The Russian base in the south-west (its command centre), where "Дойти до
-// базы" points; the square T_rus_base around it completes the task.
-constexpr float BaseX = 12000.0f, BaseY = 2100.0f, BaseZ = 14000.0f;
-
 BLMission05* Running() {
     return dynamic_cast<BLMission05*>(g_pBLMission);
 }
@@ -103,8 +99,10 @@ BLMission05::BLMission05() {
 void BLMission05::Init() {
     using namespace Mission05Steps;
     LockUpgrades({11, 15});
+    // The base's marker waits for the camp: shown from the start, it led a new
+    // player away from the camp the talk sends him to, and the bombers that
+    // come for a column not there in time lose the mission.
     Objective(i_Obj11, "Level01Task07", "Level01Msg40", true);
-    Mark(i_Obj11, BaseX, BaseY, BaseZ);
     Reveal(12700.0f, 55000.0f, 3800.0f, 3.0f);
     BLScript::EnableUpgrade(4);
     BLPlayer::SetMainGroup("reinforce_start", HumansPlayer());

@@ -19,6 +19,9 @@ constexpr int ChineseInfantry = 26, ChineseGrenade = 27, ChineseTurtle = 28, Chi
               ChineseBMP = 35;
 constexpr int RussianIvan = 4;
 constexpr int NoPortrait = 54;
+// The Russian base in the south-west (its command centre), where "Дойти до
+// базы" points; the square T_rus_base around it completes the task.
+constexpr float BaseX = 12000.0f, BaseY = 2100.0f, BaseZ = 14000.0f;
 
 inline void Start(const std::string& timer, float seconds) {
     if (g_pBLAI)

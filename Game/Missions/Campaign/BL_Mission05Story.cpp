@@ -40,6 +40,7 @@ void BLMission05::OnEvent(int function) {
         Camera("Camera_Path.xml");
         Line("Level05Msg01", SecondSpecial);
         Done(i_Obj1);
+        Mark(i_Obj11, BaseX, BaseY, BaseZ);
         Timer("C2T1");
         BLScript::ActivateDeadGroup("DG_rus_main");
         for (const char* group : {"t_middle", "i_middle", "Rus_camp"})

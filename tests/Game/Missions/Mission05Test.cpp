@@ -243,8 +243,8 @@ TEST_F(Mission05Test, EveryVariableIsSavedUnderItsNameInNameOrder) {
 TEST_F(Mission05Test, InitSetsUpTheOpening) {
     BLMission05 mission;
     mission.Init();
+    // The base's task has no marker yet: the talk sends the column to the camp.
     List expected = {Objective5("Level01Task07", "Level01Msg40", true),
-                     Mark(0, "12000,2100,14000"),
                      Reveal("12700,55000,3800,3"),
                      "EnableUpgrade(4)",
                      "SetMainGroup(reinforce_start,0)",
@@ -638,6 +638,7 @@ TEST_F(Mission05Test, EventsDoWhatTheLevelsStoryNeeds) {
                 "StartCameraPath(" + Dir + "Camera_Path.xml)",
                 Line("Level05Msg01", SecondSpecial),
                 Done(101),
+                Mark(111, "12000,2100,14000"),
                 Timed("C2T1"),
                 Watch("DG_rus_main")};
     for (const char* g : {"t_middle", "i_middle", "Rus_camp"})

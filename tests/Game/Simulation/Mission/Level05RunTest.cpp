@@ -170,8 +170,9 @@ TEST_F(Level05RunTest, TheRoadsAreHeldAndTheHelicoptersDownedByBeatingThem) {
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
-// "Дойти до базы" ("Доведите Ивана ... до базы") shows the Russian base and
-// is done by Ivan there, not by the force walking into the top lane's square
+// "Дойти до базы" ("Доведите Ивана ... до базы") shows the Russian base once
+// the camp the talk first sends the column to is reached, and is done by Ivan
+// there, not by the force walking into the top lane's square
 // (which still sends the lanes' reinforcements).
 TEST_F(Level05RunTest, IvanReachingTheBaseDoesTheBaseTask) {
     ASSERT_TRUE(Start());
@@ -184,12 +185,18 @@ TEST_F(Level05RunTest, IvanReachingTheBaseDoesTheBaseTask) {
     };
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj11);
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(task->m_vMarkers.size(), 1u);
     // Beside the base's command centre, where the marker points.
     const D3DXVECTOR3 base(12000.0f, 0.0f, 14000.0f);
     ASSERT_TRUE(RunFast([] { return EventActive("e_start"); }, 40));
+    Shown();
+    EXPECT_TRUE(task->m_vMarkers.empty()) << "only the camp is marked before it is reached";
+    const BLUIObjective* camp = g_pBLGameUI->GetObjective(mission->i_Obj1);
+    ASSERT_NE(camp, nullptr);
+    EXPECT_EQ(camp->m_vMarkers.size(), 1u);
     Place("reinforce_start", 43700.0f, 59255.0f);
     ASSERT_TRUE(RunFast([mission] { return mission->b_first; }, 40));
+    Shown();
+    EXPECT_EQ(task->m_vMarkers.size(), 1u);
     ASSERT_TRUE(RunFast([] { return EventActive("e_second"); }, 120));
     Place("reinforce_start", 30700.0f, 68255.0f);
     ASSERT_TRUE(RunFast([mission] { return mission->b_second0; }, 40));
