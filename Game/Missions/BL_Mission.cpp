@@ -8,7 +8,7 @@
 //       AIMainGroup Name=...             (player 1's)
 //       Messages / Message Text= Icon= nColor=   (the HUD's history, oldest first)
 //       StateVars Id=... / one child per registered member
-//       the interface's objectives
+//       UIObjectives                     (the objectives, Simulation/Match/BL_Objectives.h)
 #include "Missions/BL_Mission.h"
 
 #include <cstdint>
@@ -18,18 +18,15 @@
 #include "Foundation/Support/BL_Util.h"
 #include "Foundation/Support/Logger.h"
 #include "Foundation/Base/BL_GameState.h"
+#include "Foundation/Base/BL_MatchUI.h"
 #include "Foundation/Base/BL_NetState.h"
 #include "Foundation/Base/BL_RunningMission.h"
 #include "Simulation/Core/BL_Group.h"
 #include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Simulation/Match/BL_Player.h"
-#include "UI/Frame/BL_GameUI.h"
 
 namespace {
-
-BLHUDInterface* HUD() {
-    return g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
-}
 
 // A restored message is shown again this briefly, on black at alpha 200.
 constexpr float RestoredMessageSeconds = 0.1f;
@@ -109,8 +106,8 @@ TXMLNode* BLMission::SaveState(TXMLNode* root) {
     if (const BLGroup* group = mainGroup(1))
         state->AddChild("AIMainGroup")->SetAttribute("Name", group->m_sName);
     TXMLNode* messages = state->AddChild("Messages");
-    if (const BLHUDInterface* hud = HUD())
-        for (const BLHUDInterface::MissionMessage& message : hud->m_MissionMessages) {
+    if (g_pMatchUI)
+        for (const BLMatchUI::MissionLine& message : g_pMatchUI->MissionMessageHistory()) {
             TXMLNode* entry = messages->AddChild("Message");
             entry->SetAttribute("Text", message.Text);
             entry->SetAttribute("Icon", message.Portrait);
@@ -118,8 +115,7 @@ TXMLNode* BLMission::SaveState(TXMLNode* root) {
                                 static_cast<int>(static_cast<std::int32_t>(message.TextColor)));
         }
     m_StateVars.Save(state->AddChild("StateVars"));
-    if (g_pBLGameUI)
-        g_pBLGameUI->Save(state);
+    BLObjectives::Save(state);
     return node;
 }
 
@@ -161,22 +157,21 @@ void BLMission::LoadState(TXMLNode* node) {
             else
                 kept.push_back(saved);
         }
-        if (BLHUDInterface* hud = HUD())
+        if (g_pMatchUI)
             for (std::size_t i = 0; i < kept.size(); ++i) {
                 const unsigned colour = static_cast<unsigned>(kept[i].Color);
                 if (i + 1 < kept.size())
-                    hud->AppendMissionMessage(kept[i].Text, kept[i].Icon, colour);
+                    g_pMatchUI->AppendMissionMessage(kept[i].Text, kept[i].Icon, colour);
                 else
-                    hud->ShowMissionMessage(kept[i].Text, RestoredMessageSeconds, colour,
-                                            RestoredMessageBackground, kept[i].Icon);
+                    g_pMatchUI->ShowMissionMessage(kept[i].Text, RestoredMessageSeconds, colour,
+                                                   RestoredMessageBackground, kept[i].Icon);
             }
     }
     if (TXMLNode* vars = state->FindChild("StateVars")) {
         m_StateVars.Load(vars);
         m_StateVars.PostLoad(vars);
     }
-    if (g_pBLGameUI)
-        g_pBLGameUI->Load(state);
+    BLObjectives::Load(state);
 }
 
 namespace BLRunningMission {

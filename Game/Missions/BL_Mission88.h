@@ -14,6 +14,7 @@ public:
 
     BLMission88();
     void Draw() override;
+    BLMissionHUD HUDShown() override;
     void Init() override;
     void OnDeadGroup(int function) override;
 
@@ -24,6 +25,7 @@ public:
     // Not saved: K acts once per press; M hides and shows the counter.
     bool m_bKeyGuard = true;
     bool m_bShowCounter = true;
+    bool m_bCounterShown = true; // this frame's
 
 private:
     void KeyTest();

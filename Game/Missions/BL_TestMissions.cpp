@@ -4,13 +4,13 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Simulation/Core/BL_AI.h"
 #include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Simulation/Match/BL_Player.h"
+#include "Foundation/Base/BL_MatchUI.h"
 #include "Missions/BL_Mission00.h"
 #include "Missions/BL_Mission77.h"
 #include "Missions/BL_Mission88.h"
-#include "UI/Frame/BL_GameUI.h"
 #include "Window/Window.h"
-#include "Presentation/Input/BL_Input.h"
 
 #include "AI/BL_Brain.h"
 
@@ -33,12 +33,7 @@ int Minerals(int playerNumber) {
 }
 
 void MarkObjectiveDone(int index) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->SetObjectiveDone(index);
-}
-
-BLHUDInterface* HUD() {
-    return g_pBLGameUI ? g_pBLGameUI->m_pHUD.get() : nullptr;
+    BLObjectives::SetDone(index);
 }
 
 bool KeyDown(int virtualKey) {
@@ -136,11 +131,8 @@ void BLMission88::OnDeadGroup(int function) {
 
 void BLMission88::Draw() {
     using namespace BLTestMissionsFile;
-    if (BLHUDInterface* hud = HUD()) {
-        hud->DrawMissionTimer(120.0f);
-        if (m_bShowCounter)
-            hud->DrawMissionCounter(-1, 130, "HUDTxtGroups", false);
-    }
+    // The counter shows as M left it before this frame's press.
+    m_bCounterShown = m_bShowCounter;
     BLMission::Draw();
     Zelkor::ZK.Graphics.printf(500, 990, "Minerals = %i", Minerals(0));
 
@@ -154,21 +146,28 @@ void BLMission88::Draw() {
         m_bKeyGuard = true;
 }
 
+BLMissionHUD BLMission88::HUDShown() {
+    BLMissionHUD shown;
+    shown.ShowTimer(120.0f);
+    if (m_bCounterShown)
+        shown.ShowCounter(-1, 130, "HUDTxtGroups", false);
+    return shown;
+}
+
 void BLMission88::KeyTest() {
     using namespace BLTestMissionsFile;
     constexpr unsigned TextColour = 0xFFC8FFC8u, Background = 0xC8000000u;
     constexpr int Portrait = 0x10000000;
-    if (BLHUDInterface* hud = HUD()) {
-        hud->ShowMissionMessage("Test message.", 10.0f, TextColour, Background, Portrait);
-        hud->ShowMissionMessage("A longer test message:\nits second line,\nand its third.", 8.0f,
-                                TextColour, Background, Portrait);
+    if (g_pMatchUI) {
+        g_pMatchUI->ShowMissionMessage("Test message.", 10.0f, TextColour, Background, Portrait);
+        g_pMatchUI->ShowMissionMessage("A longer test message:\nits second line,\nand its third.",
+                                       8.0f, TextColour, Background, Portrait);
     }
     MarkObjectiveDone(BLScript::AddObjective("Level88Task01", true));
     BLScript::AddObjective("Level88Task02", true);
     BLScript::AddObjective("Level88Task03", false);
     // Off the terrain there is no point to strike.
-    const D3DXVECTOR3 target =
-        g_pBLInput ? g_pBLInput->m_vGroundPoint : D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    const D3DXVECTOR3 target = BLGameProcess::GroundPoint();
     if (target.x == FLT_MAX || !g_pBLAI || !g_pBLGameProcess)
         return;
     g_pBLAI->LaunchAirStrike(g_pBLGameProcess->GetPlayer(0), target, 1500.0f, 10);

@@ -22,6 +22,7 @@
 #include "Simulation/Core/BL_UpgradeManager.h"
 #include "Simulation/Map/BL_PathFinder.h"
 #include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Missions/BL_Mission.h"
 #include "Net/BL_NetClient.h"
 #include "Net/BL_NetServer.h"
@@ -83,6 +84,7 @@ inline void Rebuild() {
     BLGameApplication::SetCurrent(nullptr);
     g_LobbyServerList.clear();
     BLMatchEvents::Clear();
+    BLObjectives::Clear();
 }
 
 // The defines the game compiles its effects with at Init, for the settings

@@ -2,7 +2,7 @@
 // the camera the shakes of blasts it sees, the minimap the markers, the
 // selection the units it drops or takes, the selection and the sounds a pause,
 // the animator the rings of orders given at the cursor, the game interface the
-// objectives' minimap marks.
+// objectives given and done and their minimap marks.
 #include "App/Shell/BL_MatchEventsShown.h"
 
 #include <cfloat>
@@ -77,6 +77,14 @@ void Show(const std::vector<BLMatchEvent>& events, bool fastForward) {
             // The cursor has not moved since the orders of this step were read.
             if (g_pBLInput && g_pBLInput->m_vGroundPoint.x != FLT_MAX)
                 BLGotoPoint::Show(event.RingColour, g_pBLInput->m_vGroundPoint);
+            break;
+        case BLMatchEvent::Kind::ObjectiveAdded:
+            if (g_pBLGameUI)
+                g_pBLGameUI->ShowObjectiveAdded(event.Objective);
+            break;
+        case BLMatchEvent::Kind::ObjectiveDone:
+            if (g_pBLGameUI)
+                g_pBLGameUI->ShowObjectiveDone(event.Objective, event.On);
             break;
         case BLMatchEvent::Kind::ObjectiveMark:
             if (g_pBLGameUI)

@@ -207,15 +207,16 @@ std::string Report(const std::vector<BLPaintedText>& painted) {
         // Where the player is sent: each objective's first marker on the map.
         for (int k = 0; k < g_GameUI->GetObjectiveCount(); ++k) {
             const BLUIObjective* objective = g_GameUI->GetObjective(k);
-            if (!objective)
+            const BLObjective* data = BLObjectives::Get(k);
+            if (!objective || !data)
                 continue;
             const BLMiniMap::Marker* marker = nullptr;
             for (const BLMiniMap::Marker* slot : objective->m_vMarkers)
                 if (slot && !marker)
                     marker = slot;
-            out << "objective " << k << ' ' << (objective->IsDone ? 1 : 0) << ' '
+            out << "objective " << k << ' ' << (data->IsDone ? 1 : 0) << ' '
                 << (marker ? int(map->m_fLeft) + marker->x : -1) << ' '
-                << (marker ? int(map->m_fTop) + marker->y : -1) << ' ' << OneLine(objective->Name)
+                << (marker ? int(map->m_fTop) + marker->y : -1) << ' ' << OneLine(data->Name)
                 << '\n';
             // Every marker of it, where a task points at more than one place.
             for (const BLMiniMap::Marker* slot : objective->m_vMarkers)

@@ -1,14 +1,16 @@
 // The game interface as the floors under it see it: the texts of the UI
 // templates, the HUD's messages, the cursors of the command modes, the
-// minimap, the end-of-match statistics, the mission objectives, the save
-// slots, the pause, and the HUD's side panels and unit-type icons that the
-// selection must not reach through. The game interface implements it and sets
-// the pointer while it lives.
+// minimap, the end-of-match statistics, the mission objectives' marks, the
+// HUD's history of mission messages, the save slots, the pause, and the HUD's side panels and
+// unit-type icons that the selection must not reach through. The game interface implements it and
+// sets the pointer while it lives.
 #pragma once
 
 #include <string>
+#include <vector>
 
 class BLMiniMap;
+class TXMLNode;
 class BLUnit;
 class SEUnitTypeIcon;
 
@@ -36,9 +38,21 @@ public:
     virtual void ResetCursor() = 0;
     virtual void SetState(int state) = 0;
     virtual void ShowStatistics(bool victory, int side, int level) = 0;
-    // Its index.
-    virtual int AddObjective(const std::string& title, const std::string& description,
-                             bool primary) = 0;
+    // A saved game's part of an objective (Simulation/Match/BL_Objectives.h):
+    // the slots of its minimap marks are written under its node; restoring,
+    // the objective is shown at once, silently, with the marks read back.
+    virtual void SaveObjectiveMarks(int, TXMLNode*) const {}
+    virtual void RestoreObjective(int, TXMLNode*) {}
+    // The HUD's history of mission messages, oldest first, as a saved game
+    // keeps it; a restored line joins it without being shown. Empty and
+    // ignored without a HUD.
+    struct MissionLine {
+        std::string Text;
+        int Portrait = -1;
+        unsigned TextColor = 0;
+    };
+    virtual std::vector<MissionLine> MissionMessageHistory() const { return {}; }
+    virtual void AppendMissionMessage(const std::string&, int, unsigned) {}
     // Reads the current profile's save slots again.
     virtual void ReadSaveSlotsInfo() = 0;
     // Shows the interface text of the template key as a HUD message.

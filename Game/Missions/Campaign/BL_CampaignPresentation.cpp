@@ -1,4 +1,5 @@
-// The campaign scripts' objectives on the game interface, their minimap marks
+// The campaign scripts' objectives (the match's list, shown by the game
+// interface after the logic step), their minimap marks
 // (match events, set after the logic step in the order the script made them)
 // and their coloured lines and notices (shown at once, BLScript::ShowTextLineIn).
 #include "Missions/Campaign/BL_CampaignPresentation.h"
@@ -7,7 +8,7 @@
 #include "Foundation/Base/BL_MatchUI.h"
 #include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_Player.h"
-#include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 
 namespace {
 
@@ -23,10 +24,9 @@ namespace CampaignSteps {
 int Objective(const std::string& nameKey, const std::string& descriptionKey, bool primary) {
     return BLMissionCalls::Seam(&BLMissionCalls::Objective, nameKey, descriptionKey, primary)
         .Otherwise([&]() -> int {
-            if (!g_pBLGameUI)
+            if (!g_pMatchUI)
                 return -1;
-            return g_pBLGameUI->AddObjective(TemplateText(nameKey), TemplateText(descriptionKey),
-                                             primary);
+            return BLObjectives::Add(TemplateText(nameKey), TemplateText(descriptionKey), primary);
         });
 }
 

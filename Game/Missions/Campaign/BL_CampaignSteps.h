@@ -17,8 +17,8 @@
 #include "Simulation/Core/BL_Event.h"
 #include "Simulation/Core/BL_Group.h"
 #include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Simulation/Match/BL_Player.h"
-#include "UI/Frame/BL_GameUI.h"
 #include "Simulation/Core/BL_EventLoad.h"
 #include "Simulation/Core/BL_EventTime.h"
 #include "Missions/Campaign/BL_CampaignPresentation.h"
@@ -65,8 +65,7 @@ inline void Hint(const std::string& key) {
     BLScript::ShowHintText(key);
 }
 inline void Done(int objective) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->SetObjectiveDone(objective);
+    BLObjectives::SetDone(objective);
 }
 inline void Reset(const std::string& group) {
     if (BLGroup* found = g_pBLAI ? g_pBLAI->FindGroup(group) : nullptr)
@@ -129,11 +128,11 @@ inline void LockUpgrades(std::initializer_list<int> types) {
 // an empty key); its index, -1 without a game interface.
 inline int ObjectiveWith(const std::string& title, const std::string& description, bool primary) {
     const int index = BLScript::AddObjective(title, primary);
-    BLUIObjective* objective = g_pBLGameUI ? g_pBLGameUI->GetObjective(index) : nullptr;
+    BLObjective* objective = BLObjectives::Get(index);
     if (objective && !description.empty())
         if (const std::string* text =
                 g_pMatchUI ? g_pMatchUI->FindTemplateText(description, true) : nullptr)
-            objective->Description = text->substr(0, BLUIObjective::MaxDescription);
+            objective->Description = text->substr(0, BLObjective::MaxDescription);
     return index;
 }
 

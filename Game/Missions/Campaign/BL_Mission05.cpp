@@ -22,7 +22,7 @@ bool HeldBy(const std::string& building, int side) {
 
 // The objective is given and not yet done.
 bool Open(int objective) {
-    const BLUIObjective* task = g_pBLGameUI ? g_pBLGameUI->GetObjective(objective) : nullptr;
+    const BLObjective* task = BLObjectives::Get(objective);
     return task && !task->IsDone;
 }
 

@@ -22,12 +22,11 @@
 namespace CampaignSteps {
 
 inline void Undone(int objective) {
-    if (g_pBLGameUI)
-        g_pBLGameUI->SetObjectiveDone(objective, false);
+    BLObjectives::SetDone(objective, false);
 }
 // The objective is given and not yet done.
 inline bool TaskOpen(int objective) {
-    const BLUIObjective* task = g_pBLGameUI ? g_pBLGameUI->GetObjective(objective) : nullptr;
+    const BLObjective* task = BLObjectives::Get(objective);
     return task && !task->IsDone;
 }
 // A unit of the group, or one riding with it, stands in the trigger's square;

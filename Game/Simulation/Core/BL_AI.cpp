@@ -10,6 +10,7 @@
 #include "Simulation/Core/BL_Action.h"
 #include "Simulation/Core/BL_CameraMove.h"
 #include "Simulation/Core/BL_MatchEvents.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Simulation/Core/BL_DamageIcon.h"
 #include "Simulation/Core/BL_DeadGroup.h"
 #include "Simulation/Core/BL_Event.h"
@@ -59,8 +60,10 @@ BLAI::BLAI() {
 
 BLAI::~BLAI() {
     InstallDamageHooks(false);
-    // What the ended match recorded is heard in no other.
+    // What the ended match recorded is heard in no other, and its objectives
+    // are no other's.
     BLMatchEvents::Clear();
+    BLObjectives::Clear();
     // No pass of the worker may run on a logic core that is going.
     if (BLProcessWorker* worker = Worker())
         worker->DisablePathTask();

@@ -101,6 +101,21 @@ void CursorRing(const D3DXVECTOR3& colour) {
     Events().push_back(std::move(event));
 }
 
+void ObjectiveAdded(int objective) {
+    BLMatchEvent event;
+    event.What = BLMatchEvent::Kind::ObjectiveAdded;
+    event.Objective = objective;
+    Events().push_back(std::move(event));
+}
+
+void ObjectiveDone(int objective, bool done) {
+    BLMatchEvent event;
+    event.What = BLMatchEvent::Kind::ObjectiveDone;
+    event.Objective = objective;
+    event.On = done;
+    Events().push_back(std::move(event));
+}
+
 void ObjectiveMark(int objective, const D3DXVECTOR3& at) {
     BLMatchEvent event;
     event.What = BLMatchEvent::Kind::ObjectiveMark;

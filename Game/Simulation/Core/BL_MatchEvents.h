@@ -16,8 +16,9 @@ class BLUnit;
 
 // One recorded event: a sound cue, a shake of the view near a blast, a
 // pulsing marker on the minimap, the match pausing or resuming, units the
-// local player's selection drops or takes, a ring where the cursor points, or
-// a mission objective's minimap mark set or taken off.
+// local player's selection drops or takes, a ring where the cursor points, a
+// mission objective given or marked done (or open again), or its minimap mark
+// set or taken off.
 struct BLMatchEvent {
     enum class Kind {
         Sound,
@@ -27,6 +28,8 @@ struct BLMatchEvent {
         Deselect,
         Select,
         CursorRing,
+        ObjectiveAdded,
+        ObjectiveDone,
         ObjectiveMark,
         ObjectiveUnmark
     };
@@ -42,7 +45,8 @@ struct BLMatchEvent {
     int Pulses = 0;
     std::uint32_t Colour = 0;
     // Paused: paused (true) or resumed, and whether the world's sounds hold
-    // still with it (a game of one machine).
+    // still with it (a game of one machine). ObjectiveDone: done (true) or
+    // open again.
     bool On = false;
     bool HoldSounds = false;
     // Deselect: the unit (its squad with it) and whether the selection also
@@ -52,7 +56,8 @@ struct BLMatchEvent {
     bool Forget = false;
     // CursorRing: the ring's colour (0 to 255 a channel).
     D3DXVECTOR3 RingColour{0.0f, 0.0f, 0.0f};
-    // ObjectiveMark, ObjectiveUnmark: the objective's index, and the slot of
+    // ObjectiveAdded, ObjectiveDone, ObjectiveMark, ObjectiveUnmark: the
+    // objective's index (Simulation/Match/BL_Objectives.h), and the slot of
     // the mark taken off.
     int Objective = -1;
     int Slot = -1;
@@ -84,6 +89,10 @@ void Select(const std::vector<BLUnit*>& units);
 // The ring that shows where an order goes, at the ground point under the
 // cursor as the player gave it (when the cursor is over the ground).
 void CursorRing(const D3DXVECTOR3& colour);
+// A mission objective given, and marked done or open again: the game
+// interface lists and announces it.
+void ObjectiveAdded(int objective);
+void ObjectiveDone(int objective, bool done);
 // A mission objective's mark on the minimap, in the objective's first free
 // slot; its mark in the slot taken off (the slot stays, so later slots keep
 // their numbers). Recorded in order, the slots come out as the calls made them.

@@ -77,6 +77,10 @@ public:
     bool GetDragArrow(D3DXVECTOR3 (&points)[4]) const;
     // The ground point under the cursor (the input object's).
     virtual D3DXVECTOR3 CursorPoint() const;
+    // The terrain point under the mouse as the input last read it, FLT_MAX
+    // in x off the terrain or without input: the one place the simulation
+    // reads it (an order at the cursor, a building placed there).
+    static D3DXVECTOR3 GroundPoint();
 
     // ---- Fields ----
     int m_iGameType = 1;

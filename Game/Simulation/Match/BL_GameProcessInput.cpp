@@ -3,6 +3,7 @@
 // BLPlayer::UpdateSendedUnits next frame), a held right button drags a
 // facing, keys set command modes and fire abilities; and the drag arrow.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "Foundation/Base/BL_EffectSpawner.h"
@@ -94,6 +95,10 @@ void QueueTask(BLPlayer& player, int kind, const D3DXVECTOR3& cursor) {
 
 D3DXVECTOR3 BLGameProcess::CursorPoint() const {
     return g_pBLInput ? g_pBLInput->GetCursorWorldPoint() : None;
+}
+
+D3DXVECTOR3 BLGameProcess::GroundPoint() {
+    return g_pBLInput ? g_pBLInput->m_vGroundPoint : D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
 }
 
 // ---- Mouse ----

@@ -34,7 +34,6 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Environment/BL_Terrain.h"
-#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_ChrEntity.h"
 
 namespace {
@@ -382,9 +381,9 @@ void BLPlayer::UpdateSendedUnits() {
             m_vDragEnd = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         }
     } else {
-        if (!g_pBLInput || g_pBLInput->m_vGroundPoint.x == FLT_MAX)
+        point = BLGameProcess::GroundPoint();
+        if (point.x == FLT_MAX)
             return;
-        point = g_pBLInput->m_vGroundPoint;
     }
     if (!ValidateOrderPoint(point)) {
         m_bOrderPending = false;

@@ -1,7 +1,9 @@
 // The mission command that gives the player a new objective: the title is the
-// text of the UI template the mission names.
+// text of the UI template the mission names (none without a game interface,
+// which holds the templates).
 #include "Simulation/Match/BL_Player.h"
 #include "Simulation/Match/BL_MissionCalls.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Foundation/Base/BL_MatchUI.h"
 
 int BLScript::AddObjective(const std::string& key, bool primary) {
@@ -10,8 +12,8 @@ int BLScript::AddObjective(const std::string& key, bool primary) {
         .Otherwise([&]() -> int {
             if (!g_pMatchUI)
                 return -1;
-            return g_pMatchUI->AddObjective(*g_pMatchUI->FindTemplateText(key, true), std::string(),
-                                            primary);
+            return BLObjectives::Add(*g_pMatchUI->FindTemplateText(key, true), std::string(),
+                                     primary);
         });
 }
 
@@ -23,7 +25,7 @@ int BLScript::AddObjective(const std::string& key, const std::string& descriptio
             if (!g_pMatchUI)
                 return -1;
             const std::string title = *g_pMatchUI->FindTemplateText(key, true);
-            return g_pMatchUI->AddObjective(
-                title, *g_pMatchUI->FindTemplateText(descriptionKey, true), primary);
+            return BLObjectives::Add(title, *g_pMatchUI->FindTemplateText(descriptionKey, true),
+                                     primary);
         });
 }

@@ -17,7 +17,6 @@
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Units/Types/BL_Train.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "Presentation/Input/BL_Input.h"
 #include "World/Objects/BL_Entity.h"
 
 namespace {
@@ -167,10 +166,8 @@ bool Placing::update() {
     } else {
         // The ground point itself: the cursor's fallbacks (the minimap, a
         // default point) would throw the building across the map.
-        if (!g_pBLInput)
-            return false;
-        wish = g_pBLInput->m_vGroundPoint;
-        if (wish.x == FLT_MAX) // no ground under the cursor
+        wish = BLGameProcess::GroundPoint();
+        if (wish.x == FLT_MAX) // no ground under the cursor, or no input
             return false;
     }
     const BLPathFinder& finder = *g_pBLAI->m_pPathFinder;

@@ -23,6 +23,7 @@
 #include "UI/HUD/BL_HUDInterface.h"
 #include "UI/Menus/BL_PregameInterface.h"
 #include "Presentation/Overlay/BL_MiniMap.h"
+#include "Simulation/Match/BL_Objectives.h"
 
 class BLUnit;
 class TXMLNode;
@@ -50,12 +51,10 @@ struct BLSaveSlotInfo {
 };
 
 // One mission objective and its two lines in the objectives window.
+// An objective as the HUD shows it, by the match's index: its two buttons in
+// the objectives window and its minimap markers by slot. Its texts and flags
+// are the match's (BLObjectives::Get).
 struct BLUIObjective {
-    static constexpr std::size_t MaxName = 511, MaxDescription = 4095;
-    bool IsPrimary = true;
-    bool IsDone = false;
-    std::string Name;        // at most MaxName bytes
-    std::string Description; // at most MaxDescription bytes
     Zelkor::ZKGUICheckbox* m_pBtnSelection = nullptr;
     Zelkor::ZKGUICheckbox* m_pBtnDone = nullptr;
     // Minimap markers by slot; an empty slot keeps the later slots' numbers.
@@ -186,6 +185,11 @@ public:
             m_pHUD->ShowMissionMessage(text, seconds, textColor, backgroundColor, portrait);
     }
     BLMiniMap* GetMiniMap() const override { return m_pMiniMap; }
+    std::vector<MissionLine> MissionMessageHistory() const override;
+    void AppendMissionMessage(const std::string& text, int portrait, unsigned color) override {
+        if (m_pHUD)
+            m_pHUD->AppendMissionMessage(text, portrait, color);
+    }
 
     // ---- Save slots ----
     // "info.sav" of the current profile's save folder.
@@ -208,13 +212,13 @@ public:
     static std::tm LocalTime();
 
     // ---- Mission objectives and the briefing (BL_GameUIObjectives.cpp) ----
-    // Adds an objective with its two list buttons and announces it (not while
-    // a saved game is restored); its index.
-    int AddObjective(const std::string& title, const std::string& description,
-                     bool primary) override;
-    // An index out of range changes nothing; done removes the markers.
-    void SetObjectiveDone(int index, bool done);
-    void SetObjectiveDone(int index);
+    // The match's objective of that index (BLObjectives) gets its two list
+    // buttons and is announced (not while a saved game is restored); one
+    // given out of order, or shown already, is not.
+    void ShowObjectiveAdded(int index);
+    // Ticks or clears its button; done removes its markers and is announced.
+    // An index out of range changes nothing.
+    void ShowObjectiveDone(int index, bool done);
     // A minimap marker in the objective's first empty slot; the slot, or -1.
     int AddObjectiveMarker(int index, float x, float y, float z);
     // Empties the slot; the other slots keep their numbers.
@@ -228,9 +232,9 @@ public:
     // whether it was open.
     void OpenIngameMenu();
     bool CloseIngameMenu();
-    // "UIObjectives" under the saved-game node, and its reading.
-    void Save(TXMLNode* state) const;
-    void Load(TXMLNode* state);
+    // The objective's marker slots in a saved game, and their reading.
+    void SaveObjectiveMarks(int index, TXMLNode* node) const override;
+    void RestoreObjective(int index, TXMLNode* node) override;
     // The level's "Briefing.txt" and briefing picture; true with lines.
     bool LoadBriefingText();
     bool LoadBriefingTextFrom(const std::string& textPath, const std::string& picturePath);

@@ -1,8 +1,8 @@
-// The game interface's mission objectives: the list the missions fill and
-// mark, each with its two lines in the HUD's objectives window and its
-// minimap markers by slot, the modal objectives window, their part of a saved
-// game ("UIObjectives"), and the level's briefing that scrolls up with faded
-// edges on the loading screen and as the credits.
+// The game interface's mission objectives: the match's list
+// (Simulation/Match/BL_Objectives.h) shown as the match events give it, each
+// with its two lines in the HUD's objectives window and its minimap markers by
+// slot, the modal objectives window, the markers' part of a saved game, and the level's briefing
+// that scrolls up with faded edges on the loading screen and as the credits.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -16,8 +16,8 @@
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/Fonts/ZK_XFont.h"
 #include "Rendering/Textures/ZK_Texture.h"
-#include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Services/GUI/ZK_GUI.h"
 #include "Services/GUI/ZK_GUIControls.h"
 #include "Services/GUI/ZK_GUIWindow.h"
@@ -34,12 +34,9 @@ constexpr D3DCOLOR PrimaryMarker = 0xFF00FF00u, SecondaryMarker = 0xFFFFFF00u;
 constexpr float MarkerSize = 8.0f, NoticeSeconds = 5.0f;
 constexpr unsigned BriefingFormat = 0x111;
 
-D3DCOLOR MarkerColour(const BLUIObjective& objective) {
-    return objective.IsPrimary ? PrimaryMarker : SecondaryMarker;
-}
-
-std::string Cut(const std::string& text, std::size_t limit) {
-    return text.size() > limit ? text.substr(0, limit) : text;
+D3DCOLOR MarkerColour(int index) {
+    const BLObjective* objective = BLObjectives::Get(index);
+    return !objective || objective->IsPrimary ? PrimaryMarker : SecondaryMarker;
 }
 
 } // namespace
@@ -67,12 +64,11 @@ void BLGameUI::SetMatchPaused(bool paused) {
 
 // ---- Objectives ----
 
-int BLGameUI::AddObjective(const std::string& title, const std::string& description, bool primary) {
+void BLGameUI::ShowObjectiveAdded(int index) {
+    const BLObjective* data = BLObjectives::Get(index);
+    if (!data || index != GetObjectiveCount())
+        return;
     auto objective = std::make_unique<BLUIObjective>();
-    objective->IsPrimary = primary;
-    // Over-long texts from a mission or a saved game are cut to their fields.
-    objective->Name = Cut(title, BLUIObjective::MaxName);
-    objective->Description = Cut(description, BLUIObjective::MaxDescription);
     objective->m_vMarkers.reserve(4);
     BLHUDInterface* hud = m_pHUD.get();
     if (hud && hud->m_pObjectivesWindow) {
@@ -96,51 +92,38 @@ int BLGameUI::AddObjective(const std::string& title, const std::string& descript
     if (hud && hud->m_pNewObjectiveMark &&
         !(hud->m_pObjectivesWindow && hud->m_pObjectivesWindow->Visible))
         hud->m_pNewObjectiveMark->Show();
-    const std::string name = objective->Name;
     m_vObjectives.push_back(std::move(objective));
     if (!RestoringSavedGame()) {
         if (hud)
-            hud->AddScreenMessage(FindUITemplate("HUDTxtNewObjective", true)->Text + ": " + name,
+            hud->AddScreenMessage(FindUITemplate("HUDTxtNewObjective", true)->Text + ": " +
+                                      data->Name,
                                   NoticeSeconds, NoticeGreen);
         QueueCue("con_task_new.wav");
     }
-    return static_cast<int>(m_vObjectives.size()) - 1;
 }
 
-void BLGameUI::SetObjectiveDone(int index) {
-    return BLMissionCalls::Seam<void, int>(&BLMissionCalls::SetObjectiveDone, index).Otherwise([&] {
-        SetObjectiveDone(index, true);
-    });
-}
-
-void BLGameUI::SetObjectiveDone(int index, bool done) {
-    return BLMissionCalls::Seam<void, int, bool>(&BLMissionCalls::SetObjectiveDone, index, done)
-        .Otherwise([&] {
-            BLUIObjective* objective = GetObjective(index);
-            if (!objective)
-                return;
-            objective->IsDone = done;
-            if (objective->m_pBtnDone)
-                objective->m_pBtnDone->Ticked = done ? 1 : 0;
-            if (!done)
-                return;
-            // Marks the script asked for earlier in this logic step would
-            // have gone with the others.
-            BLMatchEvents::ForgetObjectiveMarks(index);
-            for (BLMiniMap::Marker* marker : objective->m_vMarkers)
-                if (marker && m_pMiniMap)
-                    m_pMiniMap->RemoveMarker(marker);
-            objective->m_vMarkers.clear();
-            if (m_pHUD && m_pHUD->m_pNewObjectiveMark)
-                m_pHUD->m_pNewObjectiveMark->Show();
-            if (!RestoringSavedGame()) {
-                if (m_pHUD)
-                    m_pHUD->AddScreenMessage(FindUITemplate("HUDTxtObjectiveDone", true)->Text +
-                                                 ": " + objective->Name,
-                                             NoticeSeconds, NoticeGreen);
-                QueueCue("con_task_complete.wav");
-            }
-        });
+void BLGameUI::ShowObjectiveDone(int index, bool done) {
+    BLUIObjective* objective = GetObjective(index);
+    const BLObjective* data = BLObjectives::Get(index);
+    if (!objective || !data)
+        return;
+    if (objective->m_pBtnDone)
+        objective->m_pBtnDone->Ticked = done ? 1 : 0;
+    if (!done)
+        return;
+    for (BLMiniMap::Marker* marker : objective->m_vMarkers)
+        if (marker && m_pMiniMap)
+            m_pMiniMap->RemoveMarker(marker);
+    objective->m_vMarkers.clear();
+    if (m_pHUD && m_pHUD->m_pNewObjectiveMark)
+        m_pHUD->m_pNewObjectiveMark->Show();
+    if (!RestoringSavedGame()) {
+        if (m_pHUD)
+            m_pHUD->AddScreenMessage(FindUITemplate("HUDTxtObjectiveDone", true)->Text + ": " +
+                                         data->Name,
+                                     NoticeSeconds, NoticeGreen);
+        QueueCue("con_task_complete.wav");
+    }
 }
 
 int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
@@ -150,9 +133,9 @@ int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
             if (!objective)
                 return -1;
             BLMiniMap::Marker* marker =
-                m_pMiniMap ? m_pMiniMap->AddMarker(D3DXVECTOR3(x, y, z), MarkerSize,
-                                                   MarkerColour(*objective))
-                           : nullptr;
+                m_pMiniMap
+                    ? m_pMiniMap->AddMarker(D3DXVECTOR3(x, y, z), MarkerSize, MarkerColour(index))
+                    : nullptr;
             auto& slots = objective->m_vMarkers;
             const auto empty = std::find(slots.begin(), slots.end(), nullptr);
             if (empty != slots.end()) {
@@ -209,65 +192,54 @@ bool BLGameUI::CloseObjectivesWindow() {
 
 // ---- Saved games ----
 
-void BLGameUI::Save(TXMLNode* state) const {
-    if (!state)
+void BLGameUI::SaveObjectiveMarks(int index, TXMLNode* node) const {
+    if (index < 0 || index >= GetObjectiveCount() || !node)
         return;
-    TXMLNode* list = state->AddChild("UIObjectives");
-    for (const auto& objective : m_vObjectives) {
-        TXMLNode* node = list->AddChild("UIObjective");
-        node->AddChild("Name")->SetAttribute("str", objective->Name);
-        node->AddChild("Description")->SetAttribute("str", objective->Description);
-        node->AddChild("IsPrimary")->SetAttribute("x", objective->IsPrimary ? 1 : 0);
-        node->AddChild("IsDone")->SetAttribute("x", objective->IsDone ? 1 : 0);
-        for (const BLMiniMap::Marker* marker : objective->m_vMarkers) {
-            TXMLNode* slot = node->AddChild("Marker");
-            if (!marker)
-                continue;
-            slot->AddChild("PositionX")->SetAttribute("x", marker->x);
-            slot->AddChild("PositionY")->SetAttribute("x", marker->y);
-        }
+    for (const BLMiniMap::Marker* marker : m_vObjectives[index]->m_vMarkers) {
+        TXMLNode* slot = node->AddChild("Marker");
+        if (!marker)
+            continue;
+        slot->AddChild("PositionX")->SetAttribute("x", marker->x);
+        slot->AddChild("PositionY")->SetAttribute("x", marker->y);
     }
 }
 
-void BLGameUI::Load(TXMLNode* state) {
-    TXMLNode* list = state ? state->FindChild("UIObjectives") : nullptr;
-    if (!list)
+void BLGameUI::RestoreObjective(int index, TXMLNode* node) {
+    const BLObjective* data = BLObjectives::Get(index);
+    ShowObjectiveAdded(index);
+    if (!data || index >= GetObjectiveCount())
         return;
-    for (TXMLNode* node : TXMLGetChildren(list)) {
-        const auto text = [&](const char* name) {
-            TXMLNode* child = node->FindChild(name);
-            return child ? child->GetAttribute("str", "") : std::string();
-        };
-        const auto flag = [&](const char* name, int fallback) {
-            TXMLNode* child = node->FindChild(name);
-            return (child ? child->GetAttributeInt("x", fallback) : fallback) != 0;
-        };
-        const int index = AddObjective(text("Name"), text("Description"), flag("IsPrimary", 1));
-        if (flag("IsDone", 0)) {
-            SetObjectiveDone(index, true);
-            continue;
-        }
-        BLUIObjective& objective = *m_vObjectives[index];
-        for (TXMLNode* slot : TXMLGetChildren(node)) {
-            if (slot->GetName() != "Marker")
-                continue;
-            const auto position = [&](const char* name) {
-                TXMLNode* child = slot->FindChild(name);
-                return child ? child->GetAttributeInt("x", -1) : -1;
-            };
-            const int x = position("PositionX"), y = position("PositionY");
-            BLMiniMap::Marker* marker = nullptr;
-            if (x >= 0 && y >= 0 && m_pMiniMap) {
-                marker = m_pMiniMap->AddMarker(D3DXVECTOR3(0, 0, 0), MarkerSize,
-                                               MarkerColour(objective));
-                if (marker) {
-                    marker->x = x;
-                    marker->y = y;
-                }
-            }
-            objective.m_vMarkers.push_back(marker);
-        }
+    if (data->IsDone) {
+        ShowObjectiveDone(index, true);
+        return;
     }
+    BLUIObjective& objective = *m_vObjectives[index];
+    for (TXMLNode* slot : TXMLGetChildren(node)) {
+        if (slot->GetName() != "Marker")
+            continue;
+        const auto position = [&](const char* name) {
+            TXMLNode* child = slot->FindChild(name);
+            return child ? child->GetAttributeInt("x", -1) : -1;
+        };
+        const int x = position("PositionX"), y = position("PositionY");
+        BLMiniMap::Marker* marker = nullptr;
+        if (x >= 0 && y >= 0 && m_pMiniMap) {
+            marker = m_pMiniMap->AddMarker(D3DXVECTOR3(0, 0, 0), MarkerSize, MarkerColour(index));
+            if (marker) {
+                marker->x = x;
+                marker->y = y;
+            }
+        }
+        objective.m_vMarkers.push_back(marker);
+    }
+}
+
+std::vector<BLMatchUI::MissionLine> BLGameUI::MissionMessageHistory() const {
+    std::vector<MissionLine> lines;
+    if (m_pHUD)
+        for (const BLHUDInterface::MissionMessage& message : m_pHUD->m_MissionMessages)
+            lines.push_back({message.Text, message.Portrait, message.TextColor});
+    return lines;
 }
 
 // ---- The briefing ----

@@ -73,9 +73,12 @@ void BLHUDInterface::UpdateObjectivesWindow() {
             objective->m_pBtnDone->Hide();
     }
     // 3.
-    std::vector<BLUIObjective*> primary, secondary;
-    for (const auto& objective : ui.m_vObjectives)
-        (objective->IsPrimary ? primary : secondary).push_back(objective.get());
+    // Each shown objective with the match's record of it.
+    using Line = std::pair<BLUIObjective*, const BLObjective*>;
+    std::vector<Line> primary, secondary;
+    for (int index = 0; index < ui.GetObjectiveCount(); ++index)
+        if (const BLObjective* data = BLObjectives::Get(index))
+            (data->IsPrimary ? primary : secondary).push_back({ui.GetObjective(index), data});
     const int p = static_cast<int>(primary.size()), s = static_cast<int>(secondary.size());
     const int n = p + s;
     // 4. Primary pages come first, then the secondary ones.
@@ -92,11 +95,11 @@ void BLHUDInterface::UpdateObjectivesWindow() {
                         std::to_string(m_iObjectivesScroll) + "/" + std::to_string(total), rect,
                         FormatCentred, ListColour, Shadow, 1);
         }
-        auto page = [](std::vector<BLUIObjective*>& list, int first) {
+        auto page = [](std::vector<Line>& list, int first) {
             const int size = static_cast<int>(list.size());
             const int begin = std::min(first, size);
             const int end = std::min(begin + ObjectivesPageSize, size);
-            list = std::vector<BLUIObjective*>(list.begin() + begin, list.begin() + end);
+            list = std::vector<Line>(list.begin() + begin, list.begin() + end);
         };
         const int k = m_iObjectivesScroll;
         if (k <= primaryPages) {
@@ -122,14 +125,14 @@ void BLHUDInterface::UpdateObjectivesWindow() {
     rect[0] += 30;
     rect[2] -= 30;
     // 6.
-    auto list = [&](const std::vector<BLUIObjective*>& objectives, const std::string& heading) {
+    auto list = [&](const std::vector<Line>& objectives, const std::string& heading) {
         if (objectives.empty())
             return;
         rect[0] = bx + 30;
         DrawHUDText(ui.GetFont(20), heading, rect, FormatLeft, ListColour, Shadow, 1);
         rect[1] += 27;
         rect[0] += 35;
-        for (BLUIObjective* objective : objectives) {
+        for (const auto& [objective, data] : objectives) {
             if (objective->m_pBtnSelection) {
                 objective->m_pBtnSelection->SetPosition(bx + 30, rect[1] - 3);
                 ShowFading(objective->m_pBtnSelection);
@@ -138,8 +141,7 @@ void BLHUDInterface::UpdateObjectivesWindow() {
                 objective->m_pBtnDone->SetPosition(bx + 30, rect[1] - 2);
                 ShowFading(objective->m_pBtnDone);
             }
-            DrawHUDText(m_pMessageFont, objective->Name, rect, FormatTopLeft, ListColour, Shadow,
-                        1);
+            DrawHUDText(m_pMessageFont, data->Name, rect, FormatTopLeft, ListColour, Shadow, 1);
             rect[1] += 27;
         }
     };
@@ -153,11 +155,13 @@ void BLHUDInterface::UpdateObjectivesWindow() {
     rect[1] += 30;
     rect[0] += 10;
     bool gotoEnabled = false;
-    for (const auto& objective : ui.m_vObjectives) {
-        if (!objective->m_pBtnSelection || !objective->m_pBtnSelection->Ticked)
+    for (int index = 0; index < ui.GetObjectiveCount(); ++index) {
+        const BLUIObjective* objective = ui.GetObjective(index);
+        const BLObjective* data = BLObjectives::Get(index);
+        if (!data || !objective->m_pBtnSelection || !objective->m_pBtnSelection->Ticked)
             continue;
-        DrawHUDText(m_pMessageFont, objective->Description, rect, FormatWordBreak, ListColour,
-                    Shadow, 1);
+        DrawHUDText(m_pMessageFont, data->Description, rect, FormatWordBreak, ListColour, Shadow,
+                    1);
         gotoEnabled = !objective->m_vMarkers.empty();
         break;
     }
@@ -214,7 +218,8 @@ void BLHUDInterface::RenderObjectiveArrows() {
     const int count = g_pBLGameUI->GetObjectiveCount();
     for (int index = 0; index < count && used < arrows; ++index) {
         const BLUIObjective& objective = *g_pBLGameUI->m_vObjectives[index];
-        if (objective.IsDone)
+        const BLObjective* data = BLObjectives::Get(index);
+        if (!data || data->IsDone)
             continue;
         for (std::size_t slot = 0; slot < objective.m_vMarkers.size() && used < arrows; ++slot) {
             const BLMiniMap::Marker* marker = objective.m_vMarkers[slot];
@@ -238,7 +243,7 @@ void BLHUDInterface::RenderObjectiveArrows() {
             arrow->SetPosition(static_cast<long>(placed.X), static_cast<long>(placed.Y));
             if (arrow->Material)
                 arrow->Material->RenderStyle.TextureFactor =
-                    static_cast<std::int32_t>(objective.IsPrimary ? 0xFF00FF00u : 0xFFFFFF00u);
+                    static_cast<std::int32_t>(data->IsPrimary ? 0xFF00FF00u : 0xFFFFFF00u);
         }
     }
 }

@@ -250,8 +250,7 @@ bool BLHUDInterface::ElementTooltip(const ZKGUIElement* element) {
             std::find(m_vObjectiveArrows.begin(), m_vObjectiveArrows.end(), element) -
             m_vObjectiveArrows.begin());
         if (k < m_aArrowTargets.size() && ArrowMarker(element))
-            if (const BLUIObjective* objective =
-                    g_pBLGameUI->GetObjective(m_aArrowTargets[k].Objective))
+            if (const BLObjective* objective = BLObjectives::Get(m_aArrowTargets[k].Objective))
                 return show(objective->Name);
     }
 

@@ -15,6 +15,7 @@
 #include "Missions/BL_Mission00.h"
 #include "Missions/BL_Mission77.h"
 #include "Missions/BL_Mission88.h"
+#include "App/Shell/BL_MissionShown.h"
 #include "Window/Window.h"
 #include "Window/WindowTest.h"
 #include "Presentation/Input/BL_Input.h"
@@ -225,7 +226,7 @@ TEST_F(TestMissionsTest, MFlipsTheCounterEveryFrameItIsHeld) {
     int frame = 0;
     for (const auto& f : frames) {
         Key(BLMission88::KeyM, f.Down);
-        mission->Draw();
+        BLMissionShown::Draw(*mission);
         EXPECT_EQ(mission->m_bShowCounter, f.ShownAfter) << "frame " << frame;
         EXPECT_EQ(HUD().m_iMissionCounterDraws, f.CounterDraws) << "frame " << frame;
         ++frame;

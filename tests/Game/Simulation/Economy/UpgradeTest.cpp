@@ -226,7 +226,6 @@ public:
     void ResetCursor() override {}
     void SetState(int) override {}
     void ShowStatistics(bool, int, int) override {}
-    int AddObjective(const std::string&, const std::string&, bool) override { return 0; }
     void ReadSaveSlotsInfo() override {}
     void ShowTemplateMessage(const std::string&, float, unsigned) override {}
     bool IsGamePaused() const override { return false; }

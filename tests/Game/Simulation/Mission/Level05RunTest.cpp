@@ -7,6 +7,7 @@
 
 #include "Missions/Campaign/BL_Mission05.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Presentation/Camera/BL_Camera.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(Level05RunTest, TheRoadsAreHeldAndTheHelicoptersDownedByBeatingThem) {
     ASSERT_NE(mission, nullptr);
     const auto done = [](int objective) {
         const BLUIObjective* task = g_pBLGameUI->GetObjective(objective);
-        return task && task->IsDone;
+        return task && BLObjectives::Get(objective)->IsDone;
     };
     ASSERT_TRUE(RunFast([] { return EventActive("e_start"); }, 40));
     Place("reinforce_start", 43700.0f, 59255.0f);
@@ -181,7 +182,7 @@ TEST_F(Level05RunTest, IvanReachingTheBaseDoesTheBaseTask) {
     Shown();
     const auto done = [mission] {
         const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj11);
-        return task && task->IsDone;
+        return task && BLObjectives::Get(mission->i_Obj11)->IsDone;
     };
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj11);
     ASSERT_NE(task, nullptr);

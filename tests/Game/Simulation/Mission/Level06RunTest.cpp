@@ -67,7 +67,7 @@ TEST_F(Level06RunTest, TheTasksShowWhereAndAreDoneByWhatTheySay) {
     const auto task = [](int objective) { return g_pBLGameUI->GetObjective(objective); };
     const auto done = [&](int objective) {
         const BLUIObjective* t = task(objective);
-        return t && t->IsDone;
+        return t && BLObjectives::Get(objective)->IsDone;
     };
     ASSERT_TRUE(
         RunUntil([mission] { return mission->m_nObj1 >= 0 && mission->m_nObj2 >= 0; }, 400));

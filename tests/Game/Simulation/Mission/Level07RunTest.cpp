@@ -8,6 +8,7 @@
 #include "Simulation/Core/BL_Group.h"
 #include "Missions/Campaign/BL_Mission07.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(Level07RunTest, LeadersDestroyedBeforeTheirTaskCompleteIt) {
     RunUntil([] { return false; }, 2);
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj4);
     ASSERT_NE(task, nullptr);
-    EXPECT_TRUE(task->IsDone);
+    EXPECT_TRUE(BLObjectives::Get(mission->m_nObj4)->IsDone);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 

@@ -8,6 +8,7 @@
 
 #include "Missions/Campaign/BL_Mission08.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 
 namespace {
 
@@ -62,11 +63,11 @@ TEST_F(Level08RunTest, LoadsWithItsScriptAndTimersAndHandsTheBaseOver) {
     EXPECT_EQ(task(mission->m_nObj2)->m_vMarkers.size(), 1u);
     EXPECT_EQ(task(mission->m_nObj6)->m_vMarkers.size(), 1u);
     RunUntil([] { return false; }, 8);
-    EXPECT_FALSE(task(mission->m_nObj2)->IsDone);
+    EXPECT_FALSE(BLObjectives::Get(mission->m_nObj2)->IsDone);
     Place("Main_Russian", 8000.0f, 27000.0f);
     ASSERT_TRUE(RunUntil([mission] { return !mission->b_command; }, 120));
-    EXPECT_TRUE(task(mission->m_nObj2)->IsDone);
-    EXPECT_TRUE(task(mission->m_nObj6)->IsDone);
+    EXPECT_TRUE(BLObjectives::Get(mission->m_nObj2)->IsDone);
+    EXPECT_TRUE(BLObjectives::Get(mission->m_nObj6)->IsDone);
     ASSERT_TRUE(RunUntil([] { return TimedActive("ET_shields"); }, 80));
     EXPECT_GT(g_pBLGameProcess->GetPlayer(0)->GetMinerals(), 4999);
     EXPECT_TRUE(mission->b_satellite);

@@ -7,6 +7,7 @@
 
 #include "Missions/Campaign/BL_Mission09.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "UI/Frame/BL_UITemplate.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST_F(Level09RunTest, LoadsWithItsScriptAndTheColumnsJoinWithTheHero) {
     EXPECT_TRUE(WatchActive("DG_kpp"));
     EXPECT_TRUE(TimedActive("ET_sec_cam"));
     // The objectives carry their names and descriptions.
-    const BLUIObjective* crossing = g_pBLGameUI->GetObjective(mission->m_nObj1);
+    const BLObjective* crossing = BLObjectives::Get(mission->m_nObj1);
     ASSERT_NE(crossing, nullptr);
     EXPECT_EQ(crossing->Name, g_pBLGameUI->FindUITemplate("Level09Task01", false)->Text);
     EXPECT_EQ(crossing->Description, g_pBLGameUI->FindUITemplate("Level09Descr01", false)->Text);
@@ -82,7 +83,7 @@ TEST_F(Level09RunTest, IvanAndHisTanksReachingTheBaseDoTheirTasks) {
     ASSERT_TRUE(Joined());
     const auto done = [](int objective) {
         const BLUIObjective* task = g_pBLGameUI->GetObjective(objective);
-        return task && task->IsDone;
+        return task && BLObjectives::Get(objective)->IsDone;
     };
     // The main force's units of those types (a carrier takes its riders
     // along) driven to the base, beside its command centre.

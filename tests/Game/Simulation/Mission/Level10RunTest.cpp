@@ -14,6 +14,7 @@
 #include "Missions/Campaign/BL_Mission10.h"
 #include "System/Win32.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Presentation/Input/BL_Input.h"
@@ -180,7 +181,7 @@ TEST_F(Level10RunTest, EachTaskMarksWhatItNames) {
     for (const auto& c : cases) {
         const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->*c.Task);
         ASSERT_NE(task, nullptr);
-        EXPECT_EQ(task->m_vMarkers.size(), c.Marks) << task->Name;
+        EXPECT_EQ(task->m_vMarkers.size(), c.Marks) << BLObjectives::Get(mission->*c.Task)->Name;
     }
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }

@@ -10,6 +10,7 @@
 #include "Foundation/Support/BL_Util.h"
 #include "Missions/Campaign/BL_Mission11.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "Presentation/Overlay/BL_MiniMap.h"
 
@@ -123,7 +124,7 @@ TEST_F(Level11RunTest, BeatingTheRoadsBarrierBreaksThrough) {
     BLMission11* mission = Mission();
     ASSERT_NE(mission, nullptr);
     Shown();
-    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj5)->IsDone; };
+    const auto done = [mission] { return BLObjectives::Get(mission->m_nObj5)->IsDone; };
     ASSERT_NE(g_pBLGameUI->GetObjective(mission->m_nObj5), nullptr);
     EXPECT_EQ(g_pBLGameUI->GetObjective(mission->m_nObj5)->m_vMarkers.size(), 1u);
     RunUntil([] { return false; }, 4);
@@ -162,7 +163,7 @@ TEST_F(Level11RunTest, DowningTheGeneralsPlaneInterceptsHim) {
     // the task's marker follows.
     Place("Rus_main", 36000.0f, 50000.0f);
     ASSERT_TRUE(RunUntil([] { return WatchActive("DG_plane"); }, 40));
-    EXPECT_FALSE(chase->IsDone);
+    EXPECT_FALSE(BLObjectives::Get(mission->m_nObj4)->IsDone);
     const std::vector<BLUnit*> plane = Members("Plane_vesk");
     ASSERT_EQ(plane.size(), 1u);
     const D3DXVECTOR3 rest = plane.front()->GetPosition();
@@ -177,7 +178,7 @@ TEST_F(Level11RunTest, DowningTheGeneralsPlaneInterceptsHim) {
     EXPECT_NEAR(float(chase->m_vMarkers[0]->y), at.y - map->m_fTop, 3.0f);
     BLScript::GroupKill("Plane_vesk");
     ASSERT_TRUE(RunUntil(Over, 60));
-    EXPECT_TRUE(g_pBLGameUI->GetObjective(mission->m_nObj4)->IsDone);
+    EXPECT_TRUE(BLObjectives::Get(mission->m_nObj4)->IsDone);
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 12);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
@@ -191,7 +192,7 @@ TEST_F(Level11RunTest, TakingEveryDepotCapturesThem) {
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj3);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->m_vMarkers.size(), 5u);
-    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj3)->IsDone; };
+    const auto done = [mission] { return BLObjectives::Get(mission->m_nObj3)->IsDone; };
     BLScript::GroupKill("Chi_plane_1");
     ASSERT_TRUE(RunUntil([] { return !WatchActive("DG_plane_5"); }, 40));
     RunUntil([] { return false; }, 8);
@@ -219,7 +220,7 @@ TEST_F(Level11RunTest, TakingEveryDepotCapturesThem) {
 TEST_F(Level11RunTest, ADepotTheComputerPlayerTakesBackStaysTaken) {
     BLMission11* mission = DepotsNamed();
     ASSERT_NE(mission, nullptr);
-    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj3)->IsDone; };
+    const auto done = [mission] { return BLObjectives::Get(mission->m_nObj3)->IsDone; };
     BLUnit *rifleman = nullptr, *chinese = nullptr;
     for (BLUnit* unit : Members("Rus_main"))
         if (unit->m_iUnitType == 0)
@@ -249,7 +250,7 @@ TEST_F(Level11RunTest, IvanAtTheBaseReachesIt) {
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_nObj6);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->m_vMarkers.size(), 1u);
-    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_nObj6)->IsDone; };
+    const auto done = [mission] { return BLObjectives::Get(mission->m_nObj6)->IsDone; };
     BLUnit *ivan = nullptr, *rifleman = nullptr;
     for (BLUnit* unit : Members("Rus_main"))
         (unit->m_iUnitType == 4 ? ivan : rifleman) = unit;

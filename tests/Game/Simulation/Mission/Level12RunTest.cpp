@@ -7,6 +7,7 @@
 
 #include "Missions/Campaign/BL_Mission12.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(Level12RunTest, TheColumnAtTheCampReachesIt) {
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj1);
     ASSERT_NE(task, nullptr);
     ASSERT_EQ(task->m_vMarkers.size(), 1u);
-    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_Obj1)->IsDone; };
+    const auto done = [mission] { return BLObjectives::Get(mission->m_Obj1)->IsDone; };
     // North of the camp, on the road to it.
     Place("Rus_main", 34000.0f, 28000.0f);
     RunUntil([] { return false; }, 8);
@@ -98,7 +99,7 @@ TEST_F(Level12RunTest, ThePlayersStrikeOnTheCampCallsTheAviation) {
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj5);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->m_vMarkers.size(), 1u);
-    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_Obj5)->IsDone; };
+    const auto done = [mission] { return BLObjectives::Get(mission->m_Obj5)->IsDone; };
     // The column at the camp: the Chinese bring their tanks out.
     Place("Rus_main", 34000.0f, 21000.0f);
     ASSERT_TRUE(RunUntil([] { return !EventActive("E_camp"); }, 20));
@@ -151,11 +152,11 @@ TEST_F(Level12RunTest, BeatingTheCampsRiflemenTakesTheCamp) {
     // In sight of the camp: its groups come into play.
     Place("Rus_main", 44000.0f, 38000.0f);
     ASSERT_TRUE(RunUntil([] { return WatchActive("DG_infantry"); }, 80));
-    EXPECT_FALSE(task->IsDone);
+    EXPECT_FALSE(BLObjectives::Get(mission->m_Obj4)->IsDone);
     ASSERT_FALSE(Members("Rus_civils").empty());
     BLScript::GroupKill("Chi_base_infantry");
     ASSERT_TRUE(RunUntil(Over, 80));
-    EXPECT_TRUE(g_pBLGameUI->GetObjective(mission->m_Obj4)->IsDone);
+    EXPECT_TRUE(BLObjectives::Get(mission->m_Obj4)->IsDone);
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 13);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
@@ -170,7 +171,7 @@ TEST_F(Level12RunTest, IvanAtTheBaseReachesIt) {
     const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->m_Obj6);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->m_vMarkers.size(), 1u);
-    const auto done = [mission] { return g_pBLGameUI->GetObjective(mission->m_Obj6)->IsDone; };
+    const auto done = [mission] { return BLObjectives::Get(mission->m_Obj6)->IsDone; };
     BLUnit *ivan = nullptr, *other = nullptr;
     for (BLUnit* unit : Members("Rus_main"))
         (unit->m_iUnitType == 4 ? ivan : other) = unit;

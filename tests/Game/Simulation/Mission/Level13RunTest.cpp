@@ -9,6 +9,7 @@
 #include "Foundation/Base/BL_UnitRoster.h"
 #include "Missions/Campaign/BL_Mission13.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 
 namespace {
 
@@ -38,14 +39,15 @@ TEST_F(Level13RunTest, DriverReachesVictoryWhichOpensLevel14) {
     // The factory's objective carries its name and its description.
     const BLUIObjective* factory = g_pBLGameUI->GetObjective(mission->i_Obj1);
     ASSERT_NE(factory, nullptr);
-    EXPECT_FALSE(factory->Name.empty());
-    EXPECT_FALSE(factory->Description.empty());
-    EXPECT_NE(factory->Name, factory->Description);
-    EXPECT_FALSE(factory->IsDone);
+    EXPECT_FALSE(BLObjectives::Get(mission->i_Obj1)->Name.empty());
+    EXPECT_FALSE(BLObjectives::Get(mission->i_Obj1)->Description.empty());
+    EXPECT_NE(BLObjectives::Get(mission->i_Obj1)->Name,
+              BLObjectives::Get(mission->i_Obj1)->Description);
+    EXPECT_FALSE(BLObjectives::Get(mission->i_Obj1)->IsDone);
     BLScript::GroupKill("Factory_def");
     // The factory is handed to the player; the base's watcher follows.
     ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj3 >= 0; }, 80));
-    EXPECT_TRUE(g_pBLGameUI->GetObjective(mission->i_Obj1)->IsDone);
+    EXPECT_TRUE(BLObjectives::Get(mission->i_Obj1)->IsDone);
     for (BLUnit* building : Members("Chi_factories"))
         EXPECT_EQ(building->m_iPlayer, 0);
     ASSERT_TRUE(RunUntil([] { return WatchActive("DG_chi_base"); }, 200));
@@ -67,7 +69,7 @@ TEST_F(Level13RunTest, BeatingTheVillagesChineseHelpsTheVillage) {
     ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj1 >= 0; }, 200));
     const auto done = [mission] {
         const BLUIObjective* task = g_pBLGameUI->GetObjective(mission->i_Obj2);
-        return task && task->IsDone;
+        return task && BLObjectives::Get(mission->i_Obj2)->IsDone;
     };
     Place("Rus_main", 52000.0f, 20000.0f);
     ASSERT_TRUE(RunUntil([mission] { return mission->i_Obj2 >= 0; }, 30));

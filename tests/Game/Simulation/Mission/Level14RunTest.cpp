@@ -13,6 +13,7 @@
 #include "Simulation/Map/BL_PathFinder.h"
 #include "Missions/Campaign/BL_Mission14.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Simulation/Match/BL_Objectives.h"
 #include "Presentation/Overlay/BL_MiniMap.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST_F(Level14RunTest, DriverReachesVictoryAfterTheGeneralsPositions) {
     // The general beaten, his task is done on the victory's list.
     const BLUIObjective* general = g_pBLGameUI->GetObjective(mission->m_nObj2);
     ASSERT_NE(general, nullptr);
-    EXPECT_TRUE(general->IsDone);
+    EXPECT_TRUE(BLObjectives::Get(mission->m_nObj2)->IsDone);
     EXPECT_EQ(g_GameSettings.g_NumLevelsAccessible, 14);
     EXPECT_EQ(Reported(), std::vector<std::string>{});
 }

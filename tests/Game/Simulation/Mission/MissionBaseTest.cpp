@@ -26,6 +26,7 @@
 #include "Missions/Campaign/BL_Mission03.h"
 #include "Missions/Campaign/BL_Mission14.h"
 #include "UI/Frame/BL_GameUI.h"
+#include "Support/MatchObjectives.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ TEST_F(MissionBaseTest, SavedStateComesBackWhole) {
     UI->m_pHUD->ShowMissionMessage("third", 5.0f, 0xFFC8FFC8u, 0u, 17);
     // Restored objectives announce nothing (this interface has no templates).
     App.m_bLoadingSavedState = true;
-    UI->AddObjective("Level01Task01", "", true);
-    UI->SetObjectiveDone(0);
+    MatchObjectives::Give("Level01Task01", "", true);
+    MatchObjectives::Done(0);
     {
         ProbeMission mission;
         mission.SetName("level07");
@@ -181,6 +182,7 @@ TEST_F(MissionBaseTest, SavedStateComesBackWhole) {
     Process.GetPlayer(1)->m_pMainGroup = nullptr;
     Messages().clear();
     UI->m_vObjectives.clear();
+    BLObjectives::Clear();
 
     auto* loaded = new ProbeMission();
     loaded->LoadState(root->FindChild("MissionState"));
@@ -214,7 +216,8 @@ TEST_F(MissionBaseTest, SavedStateComesBackWhole) {
     EXPECT_EQ(Messages()[2].Seconds, 0.1f);
     EXPECT_EQ(Messages()[2].BackgroundColor, 0xC8000000u);
     ASSERT_EQ(UI->m_vObjectives.size(), 1u);
-    EXPECT_TRUE(UI->m_vObjectives[0]->IsDone);
+    ASSERT_EQ(BLObjectives::Count(), 1);
+    EXPECT_TRUE(BLObjectives::Get(0)->IsDone);
     EXPECT_TRUE(Fatals().empty());
 }
 
@@ -231,7 +234,7 @@ TEST_F(MissionBaseTest, WithoutStateOnlyTheNameComesBack) {
     ProbeMission mission;
     mission.AddStep("Kept");
     mission.m_Int = 3;
-    UI->AddObjective("Kept", "", true);
+    MatchObjectives::Give("Kept", "", true);
     mission.LoadState(Parse("<MissionState Name=\"level05\"><MissionSteps><Step Name=\"A\"/>"
                             "</MissionSteps><Objectives/></MissionState>"));
     EXPECT_EQ(mission.GetName(), "level05");

@@ -11,6 +11,7 @@
 
 #include "Direct3D/D3D9Control.h"
 #include "HUDWorld.h"
+#include "Support/MatchObjectives.h"
 #include "Support/GoldenImage.h"
 
 namespace HUDControlsGoldenGLTestFile {
@@ -66,8 +67,8 @@ TEST_F(HUDControlsGoldenGLTest, ObjectivesWindowOnItsSecondPage) {
     TestHUD& hud = Build();
     UI->m_Pregame.Create(); // the buttons' labels
     for (int i = 0; i < 12; ++i)
-        UI->AddObjective("Primary objective " + std::to_string(i + 1), "", true);
-    UI->AddObjective("Secondary objective", "Reach the ridge before the convoy.", false);
+        MatchObjectives::Give("Primary objective " + std::to_string(i + 1), "", true);
+    MatchObjectives::Give("Secondary objective", "Reach the ridge before the convoy.", false);
     UI->GetObjective(12)->m_pBtnSelection->Ticked = 1;
     hud.m_vScreenMessages.clear();
     UI->OpenObjectivesWindow();

@@ -27,6 +27,7 @@
 #include "Simulation/Match/BL_Player.h"
 #include "Sound/SoundControl.h"
 #include "Support/GoldenImage.h"
+#include "Support/MatchObjectives.h"
 #include "Support/GameReset.h"
 #include "Support/RecordingEngine.h"
 #include "Support/RequireOpenGL.h"
@@ -265,10 +266,10 @@ TEST_F(HUDGoldenGLTest, MessagesMarkersBarsAndTheMineDecal) {
                            0xFF000000u, 0);
     ExpectGolden(Shoot(), "Level60MessageWindow.bmp");
 
-    const int objective = g_pBLGameUI->AddObjective("Take the crossing", "Hold it.", true);
+    const int objective = MatchObjectives::Give("Take the crossing", "Hold it.", true);
     ASSERT_GE(objective, 0);
     g_pBLGameUI->AddObjectiveMarker(objective, 16000, 600, 16000);
-    const int secondary = g_pBLGameUI->AddObjective("Scout the east", "Look.", false);
+    const int secondary = MatchObjectives::Give("Scout the east", "Look.", false);
     g_pBLGameUI->AddObjectiveMarker(secondary, 24000, 600, 8000);
     ExpectGolden(Shoot(), "Level60ObjectiveMarkers.bmp");
 

@@ -11,6 +11,7 @@
 #include "Missions/Campaign/BL_CampaignPresentation.h"
 #include "Simulation/Core/BL_MatchEvents.h"
 #include "HUDWorld.h"
+#include "Support/MatchObjectives.h"
 
 namespace HUDObjectivesTestFile {
 
@@ -71,14 +72,15 @@ protected:
 
 TEST_F(HUDObjectivesTest, ObjectivesCountFromZeroAndAreAnnounced) {
     TestHUD& hud = Build();
-    EXPECT_EQ(UI->AddObjective("Take the bridge", "Hold it.", true), 0);
-    EXPECT_EQ(UI->AddObjective("Take the bridge", "", false), 1);
+    EXPECT_EQ(MatchObjectives::Give("Take the bridge", "Hold it.", true), 0);
+    EXPECT_EQ(MatchObjectives::Give("Take the bridge", "", false), 1);
     ASSERT_EQ(UI->GetObjectiveCount(), 2);
     const BLUIObjective* first = UI->GetObjective(0);
-    EXPECT_EQ(first->Name, "Take the bridge");
-    EXPECT_EQ(first->Description, "Hold it.");
-    EXPECT_TRUE(first->IsPrimary);
-    EXPECT_FALSE(UI->GetObjective(1)->IsPrimary);
+    const BLObjective* data = BLObjectives::Get(0);
+    EXPECT_EQ(data->Name, "Take the bridge");
+    EXPECT_EQ(data->Description, "Hold it.");
+    EXPECT_TRUE(data->IsPrimary);
+    EXPECT_FALSE(BLObjectives::Get(1)->IsPrimary);
     ASSERT_NE(first->m_pBtnSelection, nullptr);
     EXPECT_EQ(first->m_pBtnSelection->Window, hud.m_pObjectivesWindow);
     EXPECT_EQ(first->m_pBtnSelection->Width, 500);
@@ -92,22 +94,25 @@ TEST_F(HUDObjectivesTest, ObjectivesCountFromZeroAndAreAnnounced) {
     EXPECT_EQ(UI->m_vQueuedCues,
               (std::vector<std::string>{"con_task_new.wav", "con_task_new.wav"}));
 
-    UI->SetObjectiveDone(0, true);
-    EXPECT_TRUE(first->IsDone);
+    MatchObjectives::Done(0, true);
+    EXPECT_TRUE(data->IsDone);
     EXPECT_EQ(first->m_pBtnDone->Ticked, 1);
     EXPECT_EQ(hud.m_vScreenMessages.back().sText,
               Text("HUDTxtObjectiveDone") + ": Take the bridge");
     EXPECT_EQ(UI->m_vQueuedCues.back(), "con_task_complete.wav");
-    UI->SetObjectiveDone(0, false);
-    EXPECT_FALSE(first->IsDone);
+    MatchObjectives::Done(0, false);
+    EXPECT_FALSE(data->IsDone);
     EXPECT_EQ(first->m_pBtnDone->Ticked, 0);
     EXPECT_EQ(UI->m_vQueuedCues.size(), 3u);
 
     // Indices out of range change nothing.
-    UI->SetObjectiveDone(2, true);
-    UI->SetObjectiveDone(-1, true);
+    MatchObjectives::Done(2, true);
+    MatchObjectives::Done(-1, true);
     EXPECT_EQ(UI->GetObjective(2), nullptr);
     EXPECT_EQ(UI->GetObjective(-1), nullptr);
+    EXPECT_EQ(BLObjectives::Get(2), nullptr);
+    EXPECT_EQ(BLObjectives::Get(-1), nullptr);
+    EXPECT_EQ(UI->m_vQueuedCues.size(), 3u);
     EXPECT_EQ(UI->AddObjectiveMarker(7, 0, 0, 0), -1);
 }
 
@@ -116,7 +121,7 @@ TEST_F(HUDObjectivesTest, ObjectivesCountFromZeroAndAreAnnounced) {
 TEST_F(HUDObjectivesTest, TheButtonsFindTheirImages) {
     Build();
     ZK.GUI.SetPath(Root + "/Media/GUI"); // as a loaded level leaves it
-    ASSERT_EQ(UI->AddObjective("Take the bridge", "", true), 0);
+    ASSERT_EQ(MatchObjectives::Give("Take the bridge", "", true), 0);
     const BLUIObjective* objective = UI->GetObjective(0);
     ASSERT_NE(objective->m_pBtnSelection, nullptr);
     ASSERT_NE(objective->m_pBtnDone, nullptr);
@@ -129,15 +134,15 @@ TEST_F(HUDObjectivesTest, TheButtonsFindTheirImages) {
 
 TEST_F(HUDObjectivesTest, OverLongTextsAreCutToTheirFields) {
     Build();
-    UI->AddObjective(std::string(600, 't'), std::string(5000, 'd'), true);
-    EXPECT_EQ(UI->GetObjective(0)->Name.size(), 511u);
-    EXPECT_EQ(UI->GetObjective(0)->Description.size(), 4095u);
+    MatchObjectives::Give(std::string(600, 't'), std::string(5000, 'd'), true);
+    EXPECT_EQ(BLObjectives::Get(0)->Name.size(), 511u);
+    EXPECT_EQ(BLObjectives::Get(0)->Description.size(), 4095u);
 }
 
 TEST_F(HUDObjectivesTest, MarkerSlotsKeepTheirNumbers) {
     Build();
-    const int primary = UI->AddObjective("Primary", "", true);
-    const int secondary = UI->AddObjective("Secondary", "", false);
+    const int primary = MatchObjectives::Give("Primary", "", true);
+    const int secondary = MatchObjectives::Give("Secondary", "", false);
     EXPECT_EQ(UI->AddObjectiveMarker(primary, 1000, 0, 1000), 0);
     EXPECT_EQ(UI->AddObjectiveMarker(primary, 2000, 0, 1000), 1);
     EXPECT_EQ(UI->AddObjectiveMarker(primary, 3000, 0, 1000), 2);
@@ -156,7 +161,7 @@ TEST_F(HUDObjectivesTest, MarkerSlotsKeepTheirNumbers) {
     EXPECT_EQ(UI->GetObjective(secondary)->m_vMarkers[0]->color, 0xFFFFFF00u);
 
     // Done takes every marker away; the next one starts at slot 0 again.
-    UI->SetObjectiveDone(primary, true);
+    MatchObjectives::Done(primary, true);
     EXPECT_TRUE(UI->GetObjective(primary)->m_vMarkers.empty());
     EXPECT_EQ(Map.m_ObjectiveMarkers.size(), 1u);
     EXPECT_EQ(UI->AddObjectiveMarker(primary, 1000, 0, 1000), 0);
@@ -187,30 +192,64 @@ TEST_F(HUDObjectivesTest, AScriptsMarksAreShownAfterTheStepInItsOrder) {
     BLMatchEvents::Clear();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const int objective = UI->AddObjective(c.What, "", true);
+        const int objective = MatchObjectives::Give(c.What, "", true);
         for (const Step step : c.Steps)
             if (step == Mark)
                 CampaignSteps::Mark(objective, 1000.0f, 0.0f, 1000.0f);
             else if (step == Unmark0)
                 CampaignSteps::Unmark(objective, 0);
             else
-                UI->SetObjectiveDone(objective, true);
+                BLObjectives::SetDone(objective, true);
         EXPECT_TRUE(UI->GetObjective(objective)->m_vMarkers.empty()) << "not during the step";
         BLMatchEventsShown::Show(BLMatchEvents::Take(), false);
         EXPECT_EQ(Slots(objective), c.Shown);
-        EXPECT_EQ(UI->GetObjective(objective)->IsDone, c.IsDone);
+        EXPECT_EQ(BLObjectives::Get(objective)->IsDone, c.IsDone);
     }
+}
+
+// The match keeps the list: the story reads an objective it gave and marked in
+// the same step, while the interface lists and announces it only in
+// presentation's turn, in the order the step made the calls.
+TEST_F(HUDObjectivesTest, GivenAndDoneInAStepAreReadAtOnceAndShownAfterIt) {
+    TestHUD& hud = Build();
+    BLMatchEvents::Clear();
+    const int index = BLObjectives::Add("Take the bridge", "", true);
+    BLObjectives::SetDone(index);
+    const int next = BLObjectives::Add("Hold the bridge", "", false);
+    BLObjectives::SetDone(next, true);
+    BLObjectives::SetDone(next, false);
+    ASSERT_NE(BLObjectives::Get(index), nullptr);
+    EXPECT_TRUE(BLObjectives::Get(index)->IsDone);
+    EXPECT_FALSE(BLObjectives::Get(next)->IsDone);
+    EXPECT_EQ(UI->GetObjectiveCount(), 0) << "not during the step";
+    EXPECT_TRUE(hud.m_vScreenMessages.empty());
+
+    MatchObjectives::Show();
+    ASSERT_EQ(UI->GetObjectiveCount(), 2);
+    EXPECT_EQ(UI->GetObjective(index)->m_pBtnDone->Ticked, 1);
+    EXPECT_EQ(UI->GetObjective(next)->m_pBtnDone->Ticked, 0);
+    std::vector<std::string> shown;
+    for (const auto& message : hud.m_vScreenMessages)
+        shown.push_back(message.sText);
+    const std::string given = Text("HUDTxtNewObjective") + ": ";
+    const std::string done = Text("HUDTxtObjectiveDone") + ": ";
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{given + "Take the bridge", done + "Take the bridge",
+                                        given + "Hold the bridge", done + "Hold the bridge"}));
+    EXPECT_EQ(UI->m_vQueuedCues,
+              (std::vector<std::string>{"con_task_new.wav", "con_task_complete.wav",
+                                        "con_task_new.wav", "con_task_complete.wav"}));
 }
 
 TEST_F(HUDObjectivesTest, ASavedGameKeepsSlotsAndRestoresSilently) {
     TestHUD& hud = Build();
-    const int open = UI->AddObjective("Open", "Its words.", false);
-    UI->AddObjective("Finished", "", true);
+    const int open = MatchObjectives::Give("Open", "Its words.", false);
+    MatchObjectives::Give("Finished", "", true);
     UI->AddObjectiveMarker(open, 1000, 0, 1000);
     UI->AddObjectiveMarker(open, 2000, 0, 3000);
     UI->AddObjectiveMarker(open, 4000, 0, 2000);
     UI->RemoveObjectiveMarker(open, 1);
-    UI->SetObjectiveDone(1, true);
+    MatchObjectives::Done(1, true);
     const int x0 = UI->GetObjective(open)->m_vMarkers[0]->x;
     const int y2 = UI->GetObjective(open)->m_vMarkers[2]->y;
 
@@ -218,31 +257,36 @@ TEST_F(HUDObjectivesTest, ASavedGameKeepsSlotsAndRestoresSilently) {
     ASSERT_NE(doc, nullptr);
     TXMLNode* state = doc->CreateNode("State");
     doc->SetRoot(state);
-    UI->Save(state);
+    BLObjectives::Save(state);
     // A later interface reads it while a saved game is restored.
     for (auto& objective : UI->m_vObjectives)
         for (BLMiniMap::Marker* marker : objective->m_vMarkers)
             if (marker)
                 Map.RemoveMarker(marker);
     UI->m_vObjectives.clear();
+    BLObjectives::Clear();
     UI->m_vQueuedCues.clear();
     hud.m_vScreenMessages.clear();
     hud.Restoring = true;
-    UI->Load(state);
+    BLObjectives::Load(state);
     hud.Restoring = false;
 
     ASSERT_EQ(UI->GetObjectiveCount(), 2);
+    ASSERT_EQ(BLObjectives::Count(), 2);
     const BLUIObjective* restored = UI->GetObjective(open);
-    EXPECT_EQ(restored->Name, "Open");
-    EXPECT_EQ(restored->Description, "Its words.");
-    EXPECT_FALSE(restored->IsPrimary);
-    EXPECT_FALSE(restored->IsDone);
+    const BLObjective* data = BLObjectives::Get(open);
+    EXPECT_EQ(data->Name, "Open");
+    EXPECT_EQ(data->Description, "Its words.");
+    EXPECT_FALSE(data->IsPrimary);
+    EXPECT_FALSE(data->IsDone);
     ASSERT_EQ(Slots(open), (std::vector<int>{1, 0, 1}));
     EXPECT_EQ(restored->m_vMarkers[0]->x, x0);
     EXPECT_EQ(restored->m_vMarkers[2]->y, y2);
     EXPECT_EQ(restored->m_vMarkers[0]->color, 0xFFFFFF00u);
-    EXPECT_TRUE(UI->GetObjective(1)->IsDone);
-    EXPECT_TRUE(UI->GetObjective(1)->IsPrimary);
+    EXPECT_TRUE(BLObjectives::Get(1)->IsDone);
+    EXPECT_TRUE(BLObjectives::Get(1)->IsPrimary);
+    EXPECT_EQ(UI->GetObjective(1)->m_pBtnDone->Ticked, 1);
+    EXPECT_TRUE(BLMatchEvents::Take().empty()) << "a restored objective is no news";
     EXPECT_TRUE(hud.m_vScreenMessages.empty());
     EXPECT_TRUE(UI->m_vQueuedCues.empty());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HUDWorld.h"
+#include "Support/MatchObjectives.h"
 #include "Rendering/Materials/ZK_Material.h"
 
 namespace HUDObjectivesWindowTestFile {
@@ -59,6 +60,8 @@ protected:
     void TearDown() override {
         if (UI) {
             UI->m_vObjectives.clear();
+            BLObjectives::Clear();
+            BLObjectives::Clear();
             UI->m_pMiniMap = nullptr;
         }
         HUDWorld::TearDown();
@@ -66,16 +69,18 @@ protected:
     ArrowHUD& Arrows() { return static_cast<ArrowHUD&>(*UI->m_pHUD); }
     void Add(int primary, int secondary) {
         for (int i = 0; i < primary; ++i)
-            UI->AddObjective("P" + std::to_string(i), "primary " + std::to_string(i), true);
+            MatchObjectives::Give("P" + std::to_string(i), "primary " + std::to_string(i), true);
         for (int i = 0; i < secondary; ++i)
-            UI->AddObjective("S" + std::to_string(i), "secondary " + std::to_string(i), false);
+            MatchObjectives::Give("S" + std::to_string(i), "secondary " + std::to_string(i), false);
     }
     // The names of the objectives whose lines the window shows.
     std::vector<std::string> ShownLines() {
         std::vector<std::string> names;
-        for (const auto& objective : UI->m_vObjectives)
+        for (int index = 0; index < UI->GetObjectiveCount(); ++index) {
+            const BLUIObjective* objective = UI->GetObjective(index);
             if (objective->m_pBtnSelection->Visible && objective->m_pBtnSelection->FadeSpeed >= 0)
-                names.push_back(objective->Name);
+                names.push_back(BLObjectives::Get(index)->Name);
+        }
         return names;
     }
     bool Drawn(const std::string& text) {
@@ -123,6 +128,7 @@ TEST_F(HUDObjectivesWindowTest, PagesOfNinePrimaryFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UI->m_vObjectives.clear();
+        BLObjectives::Clear();
         Add(c.primary, c.secondary);
         TestHUD& hud = HUD();
         hud.m_iObjectivesScroll = c.scroll;
@@ -298,7 +304,7 @@ TEST_F(HUDObjectivesWindowTest, ArrowsOverOpenObjectivesMarkers) {
     for (int k = 3; k < 10; ++k)
         EXPECT_LT(arrows[k]->FadeSpeed, 0.0f) << k;
     // A done objective shows none; twelve open markers show ten.
-    UI->SetObjectiveDone(0, true);
+    MatchObjectives::Done(0, true);
     UI->RemoveObjectiveMarker(2, 0);
     hud.Next = 0;
     hud.Render();
