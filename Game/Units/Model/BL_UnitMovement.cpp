@@ -394,13 +394,14 @@ void BLUnit::MoveDirect(float ticks) {
     const D3DXVECTOR3 target = m_pModel->m_vMoveTarget;
     const D3DXVECTOR3 ahead(target.x - candidate.x, 0.0f, target.z - candidate.z);
     if (ahead.x * m_vMoveDirection.x + ahead.z * m_vMoveDirection.z < 0.0f) {
-        // A follower just bound on to its own point has its movement point,
-        // the squad's position, set without being turned towards it: lying
-        // behind it, that point was not passed. It stands while its way is
-        // searched; ending its walk would drop every follow point of the
-        // squad, and the answers would lead all to the squad's position.
-        if (followNotStepped && m_bOwnDestination && IsSquadPosition(m_pSquad, target) && g_pBLAI &&
-            g_pBLAI->HasPathRequestOf(this)) {
+        // A follower still walking out of its building, just bound on to its
+        // own point, has its movement point, the squad's position, set
+        // without being turned towards it: lying behind it, that point was
+        // not passed. It stands while its way is searched; ending its walk
+        // would drop every follow point of the squad, and the answers would
+        // lead all the men out of the building to the squad's position.
+        if (followNotStepped && m_pMotherBuildingUnit && m_bOwnDestination &&
+            IsSquadPosition(m_pSquad, target) && g_pBLAI && g_pBLAI->HasPathRequestOf(this)) {
             RegisterStanding(this);
             return;
         }

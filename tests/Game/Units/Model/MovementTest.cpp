@@ -425,12 +425,15 @@ TEST_F(MovementTest, ACrushedEnemyDiesAtTheEndOfTheFrame) {
     EXPECT_FALSE(soldier->IsTargetable());
 }
 
-// Followers walking out to their spots when the leader's path comes: each
-// is bound on to its spot and asks for its way to the squad's position,
-// which lies behind it. Walking on before the answer, each would end its
-// walk at once (which resets the squad's follow points), and the answers
-// would lead them all to the squad's position, to stand on one another.
+// Followers walking out of their building to their spots when the leader's
+// path comes: each is bound on to its spot and asks for its way to the
+// squad's position, which lies behind it. Walking on before the answer, each
+// would end its walk at once (which resets the squad's follow points), and
+// the answers would lead them all to the squad's position, to stand on one
+// another.
 TEST_F(MovementTest, FollowersWaitingForTheirWayKeepTheirSpots) {
+    BLUnit* building = Unit(3, At(6, 6));
+    building->m_iUnitState = BLUnitState::Idle;
     BLSquad squad(0);
     BLUnit* leader = Unit(1, At(8, 8));
     leader->m_iUnitState = BLUnitState::Idle;
@@ -439,6 +442,7 @@ TEST_F(MovementTest, FollowersWaitingForTheirWayKeepTheirSpots) {
     const std::vector<D3DXVECTOR3> spots = {At(10, 8), At(8, 10)};
     for (const D3DXVECTOR3& spot : spots) {
         BLUnit* follower = Unit(1, (leader->GetPosition() + spot) / 2.0f);
+        follower->m_pMotherBuildingUnit = building;
         squad.AddUnit(follower, true);
         Send(follower, {spot});
     }
