@@ -312,6 +312,14 @@ TEST(level14, Won) {
     // gives the force its orders.
     const auto assault = [&](const Report& report) {
         Trace(report);
+        // A vehicle the force lost leaves it for good: the number of a
+        // destroyed unit comes back on a new one (a tank the factory makes
+        // at the base), which is not of the force, and would hold the force's
+        // middle back at the base for ever.
+        std::erase_if(squad.Ids, [&](int id) {
+            const Unit* unit = report.Find(id);
+            return !unit || unit->Health <= 0;
+        });
         const std::string more = tank(report, 0);
         if (const std::string defend = Defend(report, squad); !defend.empty() && !defended) {
             defended = true;

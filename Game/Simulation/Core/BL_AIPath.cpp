@@ -180,6 +180,8 @@ int BLAI::ProcessPathRequests() {
         }
         double elapsed = 0.0;
         if (FindPath(unit, it->Target, elapsed, it->Search)) {
+            // Its way answered, a follower's movement point is its path's.
+            unit->m_bFollowNotStepped = false;
             total += elapsed;
             ++answered;
             it = m_ActiveRequests.erase(it);

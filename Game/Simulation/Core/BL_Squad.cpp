@@ -292,6 +292,8 @@ void BLSquad::FollowLeader() {
                 spots = SpotsAround(leader->m_Path.empty() ? position : leader->m_Path.back());
             goal = spots[i];
         }
+        if (!member->m_bOwnDestination)
+            member->m_bFollowNotStepped = true;
         member->m_vOwnDestination = goal;
         member->m_bOwnDestination = true;
         SetMovementPoint(member, position);

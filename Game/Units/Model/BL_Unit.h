@@ -539,6 +539,9 @@ public:
     // A squad member's own point to reach off its squad's path.
     bool m_bOwnDestination = false;
     D3DXVECTOR3 m_vOwnDestination{0.0f, 0.0f, 0.0f};
+    // Bound on to its own point, the member has not stepped since: its
+    // movement point, the squad's position, was set without turning it.
+    bool m_bFollowNotStepped = false;
     int m_iBackupGroup = -1;
     void* m_pEnemyGroup = nullptr;
     bool m_bInTransport = false;

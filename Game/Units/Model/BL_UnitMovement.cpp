@@ -6,6 +6,7 @@
 // ApplyPendingOrder carries out the pool's answer after it has solved.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Foundation/Base/BL_GameState.h"
 #include "Foundation/Support/BL_Util.h"
@@ -343,6 +344,13 @@ static void Arrive(BLUnit* unit) {
         unit->m_pSquad->ResetMemberTargets();
 }
 
+// Whether the point is where the squad's path starts: the leader's position
+// when its path came.
+static bool IsSquadPosition(const BLSquad* squad, const D3DXVECTOR3& point) {
+    return squad && !squad->m_Path.empty() && squad->m_Path.front().x == point.x &&
+           squad->m_Path.front().z == point.z;
+}
+
 static void RegisterStanding(BLUnit* unit) {
     if (SECollisionPool* pool = Pool())
         pool->AddUnit(BLOrderRecord{}, unit);
@@ -372,6 +380,7 @@ void BLUnit::MoveDirect(float ticks) {
         return;
     }
     m_bMovedThisFrame = false;
+    const bool followNotStepped = std::exchange(m_bFollowNotStepped, false);
     if (m_bTurn) {
         StepTurn(ticks);
         if (m_iUnitKind == BLUnitKind::Vehicle && m_bTurn) {
@@ -385,6 +394,17 @@ void BLUnit::MoveDirect(float ticks) {
     const D3DXVECTOR3 target = m_pModel->m_vMoveTarget;
     const D3DXVECTOR3 ahead(target.x - candidate.x, 0.0f, target.z - candidate.z);
     if (ahead.x * m_vMoveDirection.x + ahead.z * m_vMoveDirection.z < 0.0f) {
+        // A follower still walking out of its building, just bound on to its
+        // own point, has its movement point, the squad's position, set
+        // without being turned towards it: lying behind it, that point was
+        // not passed. It stands while its way is searched; ending its walk
+        // would drop every follow point of the squad, and the answers would
+        // lead all the men out of the building to the squad's position.
+        if (followNotStepped && m_pMotherBuildingUnit && m_bOwnDestination &&
+            IsSquadPosition(m_pSquad, target) && g_pBLAI && g_pBLAI->HasPathRequestOf(this)) {
+            RegisterStanding(this);
+            return;
+        }
         Arrive(this);
         if (m_iUnitState == BLUnitState::Move)
             RegisterStanding(this);

@@ -197,14 +197,21 @@ TEST_F(Level60ProductionTest, TheLocalCommandCentreProducesASquadThatWalksToItsR
     }
 }
 
+// The same level, played on from a given entry of the engine's random table.
+class Level60ExitTest : public Level60ProductionTest, public ::testing::WithParamInterface<int> {};
+
 // The command centre as the level has it (no spread of its own): two squads
 // of riflemen ordered one after the other walk out to its gathering point and
 // stand around it, every man on a cell of his own. The eight men were sent to
-// the one point before, and stood inside one another there.
-TEST_F(Level60ProductionTest, SquadsOrderedInARowStandAroundTheExitEachOnAPlaceOfItsOwn) {
+// the one point before, and stood inside one another there. At some draws a
+// follower still walking out when his leader's path came "passed" the
+// squad's position behind him before his own way was searched, and his
+// squad's men all went to that one position.
+TEST_P(Level60ExitTest, SquadsOrderedInARowStandAroundTheExitEachOnAPlaceOfItsOwn) {
     StartServices();
     StartDevice();
     App.LoadLevelSynch("level60", false);
+    Zelkor::ZK.Math.SetRandPosition(GetParam());
     ASSERT_NE(g_pBLGameProcess, nullptr);
     ASSERT_NE(g_pBLGameProcess->m_pLocalPlayer, nullptr);
     std::unique_ptr<BLTimer> ownTimer;
@@ -296,5 +303,10 @@ TEST_F(Level60ProductionTest, SquadsOrderedInARowStandAroundTheExitEachOnAPlaceO
         cells.push_back(cell);
     }
 }
+
+// The level's own start, two others, and the five of the first two hundred
+// at which the men stood on one another.
+INSTANTIATE_TEST_SUITE_P(Draws, Level60ExitTest,
+                         ::testing::Values(-1, 0, 16, 17, 18, 50, 104, 147));
 
 } // namespace

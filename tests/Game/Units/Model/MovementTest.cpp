@@ -4,12 +4,14 @@
 // unit that walked out of its building.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "Game/Units/UnitWorld.h"
 #include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Simulation/Match/BL_Player.h"
 #include "Simulation/Core/BL_ProcessWorker.h"
 #include "Simulation/Map/BL_PathFinder.h"
@@ -421,6 +423,43 @@ TEST_F(MovementTest, ACrushedEnemyDiesAtTheEndOfTheFrame) {
     for (int n = 0; n < 30 && soldier->IsTargetable(); ++n)
         Frame();
     EXPECT_FALSE(soldier->IsTargetable());
+}
+
+// Followers walking out of their building to their spots when the leader's
+// path comes: each is bound on to its spot and asks for its way to the
+// squad's position, which lies behind it. Walking on before the answer, each
+// would end its walk at once (which resets the squad's follow points), and
+// the answers would lead them all to the squad's position, to stand on one
+// another.
+TEST_F(MovementTest, FollowersWaitingForTheirWayKeepTheirSpots) {
+    BLUnit* building = Unit(3, At(6, 6));
+    building->m_iUnitState = BLUnitState::Idle;
+    BLSquad squad(0);
+    BLUnit* leader = Unit(1, At(8, 8));
+    leader->m_iUnitState = BLUnitState::Idle;
+    squad.AddUnit(leader, true);
+    // Each a cell out from the leader, walking a cell further out.
+    const std::vector<D3DXVECTOR3> spots = {At(10, 8), At(8, 10)};
+    for (const D3DXVECTOR3& spot : spots) {
+        BLUnit* follower = Unit(1, (leader->GetPosition() + spot) / 2.0f);
+        follower->m_pMotherBuildingUnit = building;
+        squad.AddUnit(follower, true);
+        Send(follower, {spot});
+    }
+    for (int n = 0; n < 3; ++n)
+        Frame();
+    leader->m_Path = {leader->GetPosition()};
+    squad.FollowLeader();
+    Frame();
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const BLUnit* follower = squad.m_Members[i + 1];
+        EXPECT_FALSE(AI->HasPathRequestOf(follower)) << i; // answered
+        EXPECT_LT(Distance(BLSquad::GoalOf(follower), spots[i]), 1.0f) << i;
+    }
+    for (BLUnit* unit : squad.m_Members) {
+        AI->CancelPathRequest(unit);
+        unit->SetSquad(nullptr, -1);
+    }
 }
 
 TEST_F(MovementTest, NoWalkIsReleasedOnlyWhenTheFootprintIsFree) {
