@@ -9,6 +9,7 @@
 #include "Editor/BL_Editor.h"
 #include "Platform/Dialogs/DialogDisplay.h"
 
+namespace DecalsPageDialogTestFile {
 namespace {
 
 bool Enabled(HWND page, int id) {
@@ -56,3 +57,4 @@ TEST(DecalsPageDialog, ThePathToolSwitchAndReset) {
 }
 
 } // namespace
+} // namespace DecalsPageDialogTestFile

@@ -18,6 +18,7 @@
 #include "World/Effects/BL_ParticleGroup.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 
+namespace PSGroupsPageDialogTestFile {
 namespace {
 
 using Zelkor::ZK;
@@ -261,3 +262,4 @@ TEST_F(PSGroupsPageDialog, EditHandsTheParticlesPageTheMemberAndLocksTheTabs) {
 }
 
 } // namespace
+} // namespace PSGroupsPageDialogTestFile

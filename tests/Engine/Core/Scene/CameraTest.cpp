@@ -11,6 +11,7 @@
 #include <cstring>
 
 namespace Zelkor {
+namespace CameraTestFile {
 namespace {
 
 void ExpectMatrixNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = 1e-4f) {
@@ -295,4 +296,5 @@ TEST_F(CameraTest, AnimateFollowsPathWithAndWithoutLoop) {
 }
 
 } // namespace
+} // namespace CameraTestFile
 } // namespace Zelkor

@@ -21,6 +21,7 @@
 #include "Support/RecordingEngine.h"
 #include "System/Win32.h"
 
+namespace ActionDetailsTestFile {
 namespace {
 
 class OrderAI : public BLAI {
@@ -246,3 +247,4 @@ TEST_F(ActionDrawingTest, EachTypeDrawsItsAreaOrItsPathInItsColour) {
 }
 
 } // namespace
+} // namespace ActionDetailsTestFile

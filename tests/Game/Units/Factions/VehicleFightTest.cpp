@@ -26,6 +26,7 @@
 #include "World/Effects/BL_Animator.h"
 #include "Presentation/Camera/BL_StrategicCamera.h"
 
+namespace VehicleFightTestFile {
 namespace {
 
 using Replay::Bits;
@@ -264,3 +265,4 @@ TEST_F(VehicleFightTest, SeveralLogicStepsAFrameFightAsOneStepAFrame) {
 }
 
 } // namespace
+} // namespace VehicleFightTestFile

@@ -33,6 +33,7 @@
 #include "World/Environment/BL_Water.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
 
+namespace GroundGoldenGLTestFile {
 namespace {
 
 using Zelkor::ZK;
@@ -371,3 +372,4 @@ TEST_F(GroundLowShadersGLTest, DeferredShadingDrawsTheGroundAsItIs) {
 }
 
 } // namespace
+} // namespace GroundGoldenGLTestFile
