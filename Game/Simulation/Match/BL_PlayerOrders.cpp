@@ -483,7 +483,10 @@ void BLPlayer::UpdateSendedUnits() {
         LeaveCaptureBoarding(*this, taken);
         Send(patrol ? 1 : 0, taken, point, facing, !patrol);
     } else {
-        LeaveCaptureBoarding(*this, m_SelectedUnits);
+        // A frame or a click that only selects gives no order: the men keep
+        // waiting to go in.
+        if (m_bOrderPending)
+            LeaveCaptureBoarding(*this, m_SelectedUnits);
         for (BLUnit* unit : m_SelectedUnits)
             unit->ClearOrders();
         const int mode = ToInt(m_iCommandMode);

@@ -308,6 +308,43 @@ TEST_F(BunkerClickLevelTest, EveryManOfASquadOrderedOntoTheBunkerGoesInWhileItHa
     Local().m_SelectedUnits.clear();
 }
 
+// The squad's number key pressed while its men walk onto the bunker only
+// selects them, as any frame does: it gives no order, so it does not take them
+// off the order that puts them in once the bunker is theirs.
+TEST_F(BunkerClickLevelTest, SelectingTheSquadOnItsWayKeepsItGoingIn) {
+    BLBunkerUnit* bunker = LoadBunker();
+    ASSERT_NE(bunker, nullptr);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * Size(bunker).y, 0.0f);
+    ASSERT_GE(bunker->m_iSquadCount, 2);
+    std::vector<BLUnit*> squad;
+    for (int i = 0; i < 2; ++i) {
+        BLUnit* man =
+            Make("RussianInfantry", at + D3DXVECTOR3(-2800.0f + 300.0f * float(i), 0.0f, -2000.0f));
+        ASSERT_NE(man, nullptr);
+        squad.push_back(man);
+    }
+    Local().m_SelectedUnits = squad;
+    Local().AssignHotkeyGroup(1);
+
+    RightClickAt(squad, roof, at.y);
+    ASSERT_EQ(squad.front()->GetMousePointUnit(), bunker) << "the click went to the ground";
+    Play(60);
+    ASSERT_NE(bunker->m_iPlayer, squad.front()->m_iPlayer) << "taken over before the key";
+    Local().m_SelectedUnits.clear();
+    g_pBLInput->SelectQuickSquad(1);
+    App.OnFrameEnd();
+    Play(1);
+    EXPECT_EQ(Local().m_SelectedUnits.size(), squad.size()) << "the key did not select the squad";
+
+    ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == squad.front()->m_iPlayer; }))
+        << "the bunker was never taken over";
+    EXPECT_TRUE(Play(
+        60 * 20, [&] { return squad[0]->m_pBunker == bunker && squad[1]->m_pBunker == bunker; }))
+        << "in: " << (squad[0]->m_pBunker == bunker) << ", " << (squad[1]->m_pBunker == bunker);
+    Local().m_SelectedUnits.clear();
+}
+
 } // namespace
 
 } // namespace BunkerClickLevelTestFile
