@@ -12,6 +12,13 @@ std::vector<BLMatchEvent>& Events() {
     return *events;
 }
 
+// A new event of the kind at the list's end, for its caller to fill.
+BLMatchEvent& Record(BLMatchEvent::Kind what) {
+    BLMatchEvent& event = Events().emplace_back();
+    event.What = what;
+    return event;
+}
+
 } // namespace
 
 namespace BLMatchEvents {
@@ -44,92 +51,70 @@ void CueFlat(const std::string& name) {
 }
 
 void CueAs(const BLSoundCue& cue) {
-    BLMatchEvent event;
-    event.Cue = cue;
-    Events().push_back(std::move(event));
+    Record(BLMatchEvent::Kind::Sound).Cue = cue;
 }
 
 void Shake(const D3DXVECTOR3& at, float strength, float seconds) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::CameraShake;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::CameraShake);
     event.At = at;
     event.Strength = strength;
     event.Seconds = seconds;
-    Events().push_back(std::move(event));
 }
 
 void MapMarker(const D3DXVECTOR3& at, float size, float speed, int pulses, std::uint32_t colour) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::MapMarker;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::MapMarker);
     event.At = at;
     event.Size = size;
     event.Speed = speed;
     event.Pulses = pulses;
     event.Colour = colour;
-    Events().push_back(std::move(event));
 }
 
 void Paused(bool paused, bool holdSounds) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::Paused;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::Paused);
     event.On = paused;
     event.HoldSounds = holdSounds;
-    Events().push_back(std::move(event));
 }
 
 void Deselect(BLUnit* unit, bool forget) {
     if (!unit)
         return;
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::Deselect;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::Deselect);
     event.Units.push_back(unit);
     event.Forget = forget;
-    Events().push_back(std::move(event));
 }
 
 void Select(const std::vector<BLUnit*>& units) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::Select;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::Select);
     event.Units = units;
-    Events().push_back(std::move(event));
 }
 
 void CursorRing(const D3DXVECTOR3& colour) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::CursorRing;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::CursorRing);
     event.RingColour = colour;
-    Events().push_back(std::move(event));
 }
 
 void ObjectiveAdded(int objective) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::ObjectiveAdded;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::ObjectiveAdded);
     event.Objective = objective;
-    Events().push_back(std::move(event));
 }
 
 void ObjectiveDone(int objective, bool done) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::ObjectiveDone;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::ObjectiveDone);
     event.Objective = objective;
     event.On = done;
-    Events().push_back(std::move(event));
 }
 
 void ObjectiveMark(int objective, const D3DXVECTOR3& at) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::ObjectiveMark;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::ObjectiveMark);
     event.Objective = objective;
     event.At = at;
-    Events().push_back(std::move(event));
 }
 
 void ObjectiveUnmark(int objective, int slot) {
-    BLMatchEvent event;
-    event.What = BLMatchEvent::Kind::ObjectiveUnmark;
+    BLMatchEvent& event = Record(BLMatchEvent::Kind::ObjectiveUnmark);
     event.Objective = objective;
     event.Slot = slot;
-    Events().push_back(std::move(event));
 }
 
 void ForgetObjectiveMarks(int objective) {
