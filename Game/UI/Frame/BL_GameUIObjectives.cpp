@@ -34,6 +34,18 @@ constexpr D3DCOLOR PrimaryMarker = 0xFF00FF00u, SecondaryMarker = 0xFFFFFF00u;
 constexpr float MarkerSize = 8.0f, NoticeSeconds = 5.0f;
 constexpr unsigned BriefingFormat = 0x111;
 
+// An objective given or done: its line on the HUD and its cue, neither for a
+// game being restored.
+void Announce(BLGameUI& ui, bool restoring, const char* templateKey, const std::string& name,
+              const char* cue) {
+    if (restoring)
+        return;
+    if (ui.m_pHUD)
+        ui.m_pHUD->AddScreenMessage(ui.FindUITemplate(templateKey, true)->Text + ": " + name,
+                                    NoticeSeconds, NoticeGreen);
+    ui.QueueCue(cue);
+}
+
 D3DCOLOR MarkerColour(int index) {
     const BLObjective* objective = BLObjectives::Get(index);
     return !objective || objective->IsPrimary ? PrimaryMarker : SecondaryMarker;
@@ -93,13 +105,7 @@ void BLGameUI::ShowObjectiveAdded(int index) {
         !(hud->m_pObjectivesWindow && hud->m_pObjectivesWindow->Visible))
         hud->m_pNewObjectiveMark->Show();
     m_vObjectives.push_back(std::move(objective));
-    if (!RestoringSavedGame()) {
-        if (hud)
-            hud->AddScreenMessage(FindUITemplate("HUDTxtNewObjective", true)->Text + ": " +
-                                      data->Name,
-                                  NoticeSeconds, NoticeGreen);
-        QueueCue("con_task_new.wav");
-    }
+    Announce(*this, RestoringSavedGame(), "HUDTxtNewObjective", data->Name, "con_task_new.wav");
 }
 
 void BLGameUI::ShowObjectiveDone(int index, bool done) {
@@ -117,13 +123,8 @@ void BLGameUI::ShowObjectiveDone(int index, bool done) {
     objective->m_vMarkers.clear();
     if (m_pHUD && m_pHUD->m_pNewObjectiveMark)
         m_pHUD->m_pNewObjectiveMark->Show();
-    if (!RestoringSavedGame()) {
-        if (m_pHUD)
-            m_pHUD->AddScreenMessage(FindUITemplate("HUDTxtObjectiveDone", true)->Text + ": " +
-                                         data->Name,
-                                     NoticeSeconds, NoticeGreen);
-        QueueCue("con_task_complete.wav");
-    }
+    Announce(*this, RestoringSavedGame(), "HUDTxtObjectiveDone", data->Name,
+             "con_task_complete.wav");
 }
 
 int BLGameUI::AddObjectiveMarker(int index, float x, float y, float z) {
