@@ -178,6 +178,10 @@ bool Placing::update() {
     cell.Row = static_cast<int>(wish.z / finder.m_fCellSizeZ);
     const D3DXVECTOR3 snapped = g_pBLAI->CellToWorld(cell);
 
+    // Judged where it will stand: the overlap and the neighbour are measured
+    // from the building's position, and a cursor that jumped onto another
+    // building since the last update would otherwise be judged at the old spot.
+    building->SetPosition(snapped);
     const int r = building->GetFootprintRadius() + building->m_iBorderWidth;
     bool passable = true;
     for (int row = cell.Row - r; row <= cell.Row + r && passable; ++row)
@@ -197,7 +201,6 @@ bool Placing::update() {
     } else {
         building->SetBuildingFlag(false);
     }
-    building->SetPosition(snapped);
     return false;
 }
 

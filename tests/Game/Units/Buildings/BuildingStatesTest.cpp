@@ -144,6 +144,45 @@ TEST_F(BuildingStatesTest, ABuildingFollowsTheGroundUnderTheCursorAndStaysWhenTh
     EXPECT_EQ(building->m_iUnitState, BLUnitState::Placing);
 }
 
+// The flag a click accepts is for the spot the building now shows at: a cursor
+// that jumps between two updates is judged where it landed, not where it was.
+TEST_F(BuildingStatesTest, APlacedBuildingIsJudgedWhereTheCursorLandedInThatUpdate) {
+    struct Case {
+        const char* Name;
+        int FromColumn, ToColumn; // the standing building holds column 8
+        bool Allowed;
+    };
+    const Case cases[] = {
+        {"free ground onto the standing building", 3, 8, false},
+        {"off the standing building onto free ground", 8, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BLInput input;
+        BLBuildingUnit* standing = Building(0, At(8, 8));
+        standing->m_bPlaced = true;
+        standing->m_iFootprintRadius = 1;
+        App.SortUnitsBySide();
+        BLBuildingUnit* building = Building(0, At(c.FromColumn, 8));
+        building->m_iFootprintRadius = 1;
+        BLStates::Placing& placing = StateOf<BLStates::Placing>(building, "Placing");
+        placing.start();
+        input.m_vGroundPoint = At(c.FromColumn, 8);
+        placing.update();
+        EXPECT_EQ(building->GetBuildingFlag(), !c.Allowed);
+        input.m_vGroundPoint = At(c.ToColumn, 8);
+        placing.update();
+        EXPECT_FLOAT_EQ(building->GetPosition().x, At(c.ToColumn, 8).x);
+        EXPECT_EQ(building->GetBuildingFlag(), c.Allowed);
+        placing.finish();
+
+        for (BLUnit* unit : App.m_Units)
+            delete unit;
+        App.m_Units.clear();
+        App.SortUnitsBySide();
+    }
+}
+
 TEST_F(BuildingStatesTest, PlacingTellsThePeerTheBuildingIsNoEnemyAndThenIsOne) {
     ConnectPeer(1);
     BLBuildingUnit* building = Building(0, At(3, 3));
