@@ -138,8 +138,10 @@ public:
                                         "PATH=/usr/bin:/bin"};
         if (launch.Wrapper.empty())
             all.push_back("SDL_VIDEODRIVER=offscreen");
-        // The sanitizer build's settings (its leak suppressions) go with it.
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        // The sanitizer build's settings (its leak suppressions) go with it,
+        // and the drawing scale of the played games nobody looks at.
+        for (const char* name :
+             {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "ORVANE_DRAW_SCALE"})
             if (const char* value = std::getenv(name))
                 all.push_back(std::string(name) + "=" + value);
         all.insert(all.end(), launch.Variables.begin(), launch.Variables.end());

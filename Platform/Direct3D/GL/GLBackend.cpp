@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,7 +30,52 @@ BaseTextureCore* TextureOf(ResourceBase& resource) {
     return dynamic_cast<BaseTextureCore*>(&resource);
 }
 
+// An edge of a surface's coordinates in its image's, to the nearest pixel.
+LONG Edge(LONG v, UINT full, UINT image) {
+    if (full == image)
+        return v;
+    return static_cast<LONG>((static_cast<int64_t>(v) * image + full / 2) / full);
+}
+
+// A side of a surface drawn at `scale`: rounded up, so no pixel is lost.
+UINT ScaledSide(UINT side, UINT scale) {
+    return std::max(1u, (side + scale - 1) / scale);
+}
+
 } // namespace
+
+UINT DrawScaleFromEnvironment() {
+    const char* text = std::getenv("ORVANE_DRAW_SCALE");
+    if (!text || !*text || std::strspn(text, "0123456789") != std::strlen(text) ||
+        std::strlen(text) > 2)
+        return 1;
+    const unsigned long scale = std::strtoul(text, nullptr, 10);
+    return scale >= 2 && scale <= 16 ? static_cast<UINT>(scale) : 1;
+}
+
+LONG ImageScale::X(LONG x) const {
+    return Edge(x, width, imageWidth);
+}
+
+LONG ImageScale::Y(LONG y) const {
+    return Edge(y, height, imageHeight);
+}
+
+RECT ImageScale::Rect(const RECT& r) const {
+    RECT m{X(r.left), Y(r.top), X(r.right), Y(r.bottom)};
+    if (Identity())
+        return m;
+    // A rectangle that held a pixel keeps one (a line of text, a thin bar).
+    if (r.right > r.left && m.right <= m.left) {
+        m.left = std::min(m.left, static_cast<LONG>(imageWidth) - 1);
+        m.right = m.left + 1;
+    }
+    if (r.bottom > r.top && m.bottom <= m.top) {
+        m.top = std::min(m.top, static_cast<LONG>(imageHeight) - 1);
+        m.bottom = m.top + 1;
+    }
+    return m;
+}
 
 Backend::~Backend() {
     Detach();
@@ -81,6 +129,7 @@ HRESULT Backend::Attach(Device& device, const D3DPRESENT_PARAMETERS& params) {
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
     context_->SetVsync(params.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
+    drawScale_ = DrawScaleFromEnvironment();
     return D3D_OK;
 }
 
@@ -158,10 +207,22 @@ TextureObject& Backend::Mirror(ResourceBase& resource) {
         }
         object.format = LookUpFormat(format);
         const bool known = object.format.internal != 0;
+        object.width = width, object.height = height;
+        object.scaled = false;
+        if (drawScale_ > 1 && known && !object.format.compressed &&
+            (resource.Usage() & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))) {
+            const UINT w = ScaledSide(width, drawScale_), h = ScaledSide(height, drawScale_);
+            // A chain of levels must still fit the smaller image.
+            UINT fit = 1;
+            for (UINT side = std::max(w, h); side > 1; side >>= 1)
+                ++fit;
+            if (levels <= fit)
+                object.width = w, object.height = h, object.scaled = true;
+        }
         glCreateTextures(object.target, 1, &object.name);
         glTextureStorage2D(object.name, static_cast<GLsizei>(levels),
-                           known ? object.format.internal : GL_RGBA8, static_cast<GLsizei>(width),
-                           static_cast<GLsizei>(height));
+                           known ? object.format.internal : GL_RGBA8,
+                           static_cast<GLsizei>(object.width), static_cast<GLsizei>(object.height));
         glTextureParameteri(object.name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
         if (!object.format.depth) {
             glTextureParameteriv(object.name, GL_TEXTURE_SWIZZLE_RGBA,
@@ -201,7 +262,7 @@ void Backend::Upload(ResourceBase& resource, TextureObject& object) {
             ReadBack(*level);
     const TextureFormat& f = object.format;
     const UINT perFace = TextureOf(resource) ? TextureOf(resource)->Levels() : 1;
-    std::vector<BYTE> converted;
+    std::vector<BYTE> converted, sampled;
     const PALETTEENTRY* palette = nullptr;
     if (f.convert == Convert::Palette || f.convert == Convert::PaletteAlpha) {
         object.palette = device_->Current().currentPalette;
@@ -213,8 +274,10 @@ void Backend::Upload(ResourceBase& resource, TextureObject& object) {
         Surface& level = *levels[i];
         const GLint mip = static_cast<GLint>(i % perFace);
         const GLint face = static_cast<GLint>(i / perFace);
-        const GLsizei w = static_cast<GLsizei>(level.Width()),
-                      h = static_cast<GLsizei>(level.Height());
+        const GLsizei w = static_cast<GLsizei>(object.scaled ? std::max(1u, object.width >> mip)
+                                                             : level.Width()),
+                      h = static_cast<GLsizei>(object.scaled ? std::max(1u, object.height >> mip)
+                                                             : level.Height());
         if (level.Untouched() && f.convert == Convert::None && !f.compressed) {
             // Memory nothing wrote holds zeros (most render targets): cleared in
             // place rather than copied from pages never touched before.
@@ -226,10 +289,24 @@ void Backend::Upload(ResourceBase& resource, TextureObject& object) {
             continue;
         }
         const BYTE* data = std::as_const(level).Bits();
+        size_t pitch = level.Pitch();
+        if (object.scaled) {
+            // Drawn smaller: the nearest pixel of memory stands for each of the image's.
+            const size_t bytes = pitch / level.Width();
+            sampled.resize(static_cast<size_t>(w) * h * bytes);
+            for (GLsizei y = 0; y < h; ++y)
+                for (GLsizei x = 0; x < w; ++x)
+                    std::memcpy(sampled.data() + (static_cast<size_t>(y) * w + x) * bytes,
+                                data + static_cast<size_t>(y) * level.Height() / h * pitch +
+                                    static_cast<size_t>(x) * level.Width() / w * bytes,
+                                bytes);
+            data = sampled.data();
+            pitch = static_cast<size_t>(w) * bytes;
+        }
         if (f.convert != Convert::None) {
             converted.resize(static_cast<size_t>(w) * h * 4);
             for (GLsizei y = 0; y < h; ++y)
-                ConvertPixels(f.convert, data + static_cast<size_t>(y) * level.Pitch(),
+                ConvertPixels(f.convert, data + static_cast<size_t>(y) * pitch,
                               converted.data() + static_cast<size_t>(y) * w * 4, w, palette);
             data = converted.data();
         }
@@ -263,12 +340,20 @@ SurfaceImage Backend::ImageOf(Surface& surface) {
                                        ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face
                                        : GL_TEXTURE_2D;
                 }
+        image.width = object.scaled ? std::max(1u, object.width >> image.level) : surface.Width();
+        image.height =
+            object.scaled ? std::max(1u, object.height >> image.level) : surface.Height();
         return image;
     }
     TextureObject& object = Mirror(surface);
     image.texture = object.name;
     image.object = &object;
+    image.width = object.width, image.height = object.height;
     return image;
+}
+
+ImageScale Backend::ScaleOf(const Surface& surface, const SurfaceImage& image) {
+    return ImageScale{surface.Width(), surface.Height(), image.width, image.height};
 }
 
 GLuint Backend::BufferOf(ResourceBase& buffer, const BYTE* data, UINT size) {
@@ -363,6 +448,8 @@ bool Backend::BindTargets() {
             continue;
         }
         SurfaceImage image = ImageOf(*target);
+        if (i == 0)
+            targetScale_ = ScaleOf(*target, image);
         // Drawn into: its alpha is what is stored.
         SettleAlpha(image.object);
         if (image.target == GL_TEXTURE_2D)
@@ -384,7 +471,8 @@ bool Backend::BindTargets() {
                                   image.texture, image.level);
     }
     targetsMarked_ = false;
-    statesValid_ = false; // depth-less targets change how depth state applies
+    statesValid_ = false;  // depth-less targets change how depth state applies
+    scissorValid_ = false; // the target's scale maps the scissor
     return boundTargets_[0] != nullptr;
 }
 
@@ -437,8 +525,26 @@ void Backend::ReadBack(Surface& surface) {
             static_cast<GLint>(image.target - GL_TEXTURE_CUBE_MAP_POSITIVE_X));
     glNamedFramebufferReadBuffer(readFramebuffer_, f.depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glReadPixels(0, 0, static_cast<GLsizei>(surface.Width()),
-                 static_cast<GLsizei>(surface.Height()), f.format, f.type, surface.Bits());
+    if (!image.object->scaled) {
+        glReadPixels(0, 0, static_cast<GLsizei>(surface.Width()),
+                     static_cast<GLsizei>(surface.Height()), f.format, f.type, surface.Bits());
+        return;
+    }
+    // Drawn smaller: each pixel of memory takes its image pixel's value, so
+    // whoever reads the surface sees its full size.
+    const size_t bytes = surface.Pitch() / surface.Width();
+    const UINT w = image.width, h = image.height;
+    std::vector<BYTE> small(static_cast<size_t>(w) * h * bytes);
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), f.format, f.type,
+                 small.data());
+    BYTE* bits = surface.Bits();
+    for (UINT y = 0; y < surface.Height(); ++y) {
+        const BYTE* row = small.data() + static_cast<size_t>(y) * h / surface.Height() * w * bytes;
+        BYTE* to = bits + static_cast<size_t>(y) * surface.Pitch();
+        for (UINT x = 0; x < surface.Width(); ++x)
+            std::memcpy(to + x * bytes, row + static_cast<size_t>(x) * w / surface.Width() * bytes,
+                        bytes);
+    }
 }
 
 void Backend::SynchronizeSurface(Surface& surface) {
@@ -480,8 +586,9 @@ bool Backend::StretchRect(Surface& source, const RECT& from, Surface& dest, cons
     // Texture rows are the surfaces' rows (row 0 on top): no flip.
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlitNamedFramebuffer(readFramebuffer_, copyFramebuffer_, from.left, from.top, from.right,
-                           from.bottom, to.left, to.top, to.right, to.bottom, GL_COLOR_BUFFER_BIT,
+    const RECT f = ScaleOf(source, src).Rect(from), t = ScaleOf(dest, dst).Rect(to);
+    glBlitNamedFramebuffer(readFramebuffer_, copyFramebuffer_, f.left, f.top, f.right, f.bottom,
+                           t.left, t.top, t.right, t.bottom, GL_COLOR_BUFFER_BIT,
                            filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     // Both layouts are stored with alpha: a copy into the alpha form is opaque,
     // at once or when the stored alpha is next needed (a full-screen clear
@@ -494,7 +601,7 @@ bool Backend::StretchRect(Surface& source, const RECT& from, Surface& dest, cons
     } else if (opaque) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(to.left, to.top, to.right - to.left, to.bottom - to.top);
+        glScissor(t.left, t.top, t.right - t.left, t.bottom - t.top);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         const GLfloat opaque[4] = {0, 0, 0, 1};
         glClearBufferfv(GL_COLOR, 0, opaque);
@@ -553,8 +660,9 @@ void Backend::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR col
         if (whole) {
             glDisable(GL_SCISSOR_TEST);
         } else {
+            const RECT r = targetScale_.Rect(RECT{x1, y1, x2, y2});
             glEnable(GL_SCISSOR_TEST);
-            glScissor(x1, y1, x2 - x1, y2 - y1);
+            glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
         }
         glClear(bits);
     }
@@ -572,9 +680,10 @@ HRESULT Backend::Present(const RECT* source, const RECT* dest, HWND) {
     SurfaceImage image = ImageOf(*back);
     int width = 0, height = 0;
     context_->DrawableSize(&width, &height);
-    RECT from =
-        source ? *source
-               : RECT{0, 0, static_cast<LONG>(back->Width()), static_cast<LONG>(back->Height())};
+    const RECT from = ScaleOf(*back, image)
+                          .Rect(source ? *source
+                                       : RECT{0, 0, static_cast<LONG>(back->Width()),
+                                              static_cast<LONG>(back->Height())});
     RECT to = dest ? *dest : RECT{0, 0, width, height};
     glNamedFramebufferTexture(readFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, image.texture, 0);
@@ -630,7 +739,12 @@ DWORD Backend::OcclusionPixels() {
     }
     GLuint samples = 0;
     glGetQueryObjectuiv(occlusionQuery_, GL_QUERY_RESULT, &samples);
-    return samples;
+    if (targetScale_.Identity())
+        return samples;
+    // Counted in the smaller image: answered in the target's pixels.
+    const ImageScale& t = targetScale_;
+    return static_cast<DWORD>(static_cast<uint64_t>(samples) * t.width * t.height /
+                              (static_cast<uint64_t>(t.imageWidth) * t.imageHeight));
 }
 
 void Backend::Finish() {

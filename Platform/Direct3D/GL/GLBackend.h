@@ -31,6 +31,10 @@ struct TextureObject {
     // without alpha asks: it reads opaque through the swizzle meanwhile.
     bool alphaPending = false;
     UINT palette = ~0u; // palette the texels were converted with
+    // The top level's size in OpenGL: the resource's, or smaller when it is
+    // drawn at the drawing scale (see Backend::DrawScale).
+    UINT width = 0, height = 0;
+    bool scaled = false;
 };
 
 struct BufferObject {
@@ -44,7 +48,24 @@ struct SurfaceImage {
     GLenum target = GL_TEXTURE_2D; // a cube face for cube levels
     GLint level = 0;
     TextureObject* object = nullptr;
+    UINT width = 0, height = 0; // the level's size in OpenGL
 };
+
+// How a surface's coordinates reach its image in OpenGL: the same, or scaled
+// down when the surface is drawn at the drawing scale. Edges are rounded to
+// the nearest image pixel; a rectangle that held a pixel keeps one.
+struct ImageScale {
+    UINT width = 1, height = 1;           // the surface's
+    UINT imageWidth = 1, imageHeight = 1; // its image's
+    bool Identity() const { return width == imageWidth && height == imageHeight; }
+    LONG X(LONG x) const;
+    LONG Y(LONG y) const;
+    RECT Rect(const RECT& r) const;
+};
+
+// The drawing scale named by ORVANE_DRAW_SCALE (a whole number 2..16: the
+// side of the images drawn into is that many times smaller), else 1.
+UINT DrawScaleFromEnvironment();
 
 class Backend final : public D3D9::Backend {
 public:
@@ -77,6 +98,7 @@ private:
     TextureObject& Mirror(ResourceBase& resource); // created and uploaded as needed
     void Upload(ResourceBase& resource, TextureObject& object);
     SurfaceImage ImageOf(Surface& surface);
+    static ImageScale ScaleOf(const Surface& surface, const SurfaceImage& image);
     void ReadBack(Surface& surface);
     // Makes a pending opaque alpha the stored one (see TextureObject).
     void SettleAlpha(TextureObject* object);
@@ -115,7 +137,12 @@ private:
     std::unordered_map<const ResourceBase*, Surface*> drawnSurfaces_;
     std::array<Surface*, kRenderTargets> boundTargets_{};
     Surface* boundDepth_ = nullptr;
+    ImageScale targetScale_; // of the bound render target 0
     bool targetsMarked_ = false;
+    // Render targets and depth-stencil surfaces (the back buffer too) are
+    // drawn this many times smaller on each side; the device and everything
+    // read back keep their full size (read-backs are scaled up). 1: as given.
+    UINT drawScale_ = 1;
     ProgramCache programs_;
     ShaderPrograms shaderPrograms_;
     std::array<GLuint, kStages> samplers_{};
@@ -155,6 +182,7 @@ public:
     // For tests: the program cache (context current through the device).
     ProgramCache& Programs() { return programs_; }
     UINT OcclusionTimeouts() const { return occlusionTimeouts_; }
+    UINT DrawScale() const { return drawScale_; }
 
 private:
     UINT occlusionTimeouts_ = 0;

@@ -675,8 +675,11 @@ void Backend::ApplyViewport(bool pretransformed) {
     const D3DVIEWPORT9& v = s.viewport;
     if (appliedViewport_.Width == 0 || std::memcmp(&appliedViewport_, &v, sizeof v) != 0) {
         appliedViewport_ = v;
-        glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
-                   static_cast<GLsizei>(v.Height));
+        // Aimed at the target's image, which may be drawn smaller (DrawScale).
+        const RECT r = targetScale_.Rect(RECT{static_cast<LONG>(v.X), static_cast<LONG>(v.Y),
+                                              static_cast<LONG>(v.X + v.Width),
+                                              static_cast<LONG>(v.Y + v.Height)});
+        glViewport(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
     // Pre-transformed z is the depth itself; transformed z is mapped to MinZ..MaxZ.
     const float nearZ = pretransformed ? 0.f : v.MinZ, farZ = pretransformed ? 1.f : v.MaxZ;
@@ -692,9 +695,10 @@ void Backend::ApplyViewport(bool pretransformed) {
         scissorApplied_ = scissor;
         scissorRect_ = r;
         if (scissor) {
+            const RECT m = targetScale_.Rect(r);
             glEnable(GL_SCISSOR_TEST);
-            glScissor(r.left, r.top, std::max(0L, static_cast<long>(r.right - r.left)),
-                      std::max(0L, static_cast<long>(r.bottom - r.top)));
+            glScissor(m.left, m.top, std::max(0L, static_cast<long>(m.right - m.left)),
+                      std::max(0L, static_cast<long>(m.bottom - m.top)));
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
@@ -819,9 +823,13 @@ void Backend::SetUniforms(Program& p, const PipelineKey& key) {
     if (key.alphaFunc)
         u.alphaRef = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
     if (key.points) {
-        u.pointParams[0] = AsFloat(rs[D3DRS_POINTSIZE]);
-        u.pointParams[1] = AsFloat(rs[D3DRS_POINTSIZE_MIN]);
-        u.pointParams[2] = AsFloat(rs[D3DRS_POINTSIZE_MAX]);
+        // Sizes are the target's pixels; its image may be drawn smaller.
+        const float pixel = targetScale_.Identity() ? 1.f
+                                                    : static_cast<float>(targetScale_.imageHeight) /
+                                                          static_cast<float>(targetScale_.height);
+        u.pointParams[0] = AsFloat(rs[D3DRS_POINTSIZE]) * pixel;
+        u.pointParams[1] = AsFloat(rs[D3DRS_POINTSIZE_MIN]) * pixel;
+        u.pointParams[2] = AsFloat(rs[D3DRS_POINTSIZE_MAX]) * pixel;
         u.pointScale[0] = AsFloat(rs[D3DRS_POINTSCALE_A]);
         u.pointScale[1] = AsFloat(rs[D3DRS_POINTSCALE_B]);
         u.pointScale[2] = AsFloat(rs[D3DRS_POINTSCALE_C]);
