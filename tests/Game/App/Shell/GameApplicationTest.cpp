@@ -16,6 +16,9 @@
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
+#include "World/Environment/BL_Fog.h"
 
 using Zelkor::ZK;
 
@@ -347,6 +350,7 @@ public:
     }
     bool Update(float) override {
         ++Updates;
+        BeyondViewFogAtUpdate = m_bBeyondViewFog;
         if (DeleteInUpdate)
             m_bMarkedForDeletion = true;
         if (Spawn && App) {
@@ -356,9 +360,13 @@ public:
         return true;
     }
     void UpdateModel(float time) override { ModelTimes.push_back(time); }
-    void UpdateVisibility() override { ++Visibility; }
+    void UpdateVisibility() override {
+        ++Visibility;
+        BeyondViewFogAtUpdate = m_bBeyondViewFog;
+    }
 
     int Updates = 0, Visibility = 0;
+    bool BeyondViewFogAtUpdate = false;
     std::vector<float> ModelTimes;
     bool DeleteInUpdate = false;
     bool* Deleted = nullptr;
@@ -523,6 +531,52 @@ TEST_F(FrameUpdateTest, WithoutLogicUnitsOnlyRefresh) {
     App.BLNetMode = 1;
     App.FrameMoveNet();
     EXPECT_EQ(unit->Visibility, 1);
+}
+
+// The units' fade beyond the view's fog is presentation's: the pass measures
+// each unit from the view's eye before its update (and before the refresh
+// while the logic stands), so the unit itself never asks the camera.
+TEST_F(FrameUpdateTest, ThePassTellsEachUnitWhetherItStandsBeyondTheViewsFog) {
+    struct Case {
+        const char* Name;
+        int FogState, FogSetting;
+        float EyeX;
+        bool HasCamera, Beyond;
+    };
+    const Case cases[] = {
+        {"near", 1, 1, 2900.0f, true, false},
+        {"beyond the far distance", 1, 1, 10000.0f, true, true},
+        {"the scene's fog off", 0, 1, 10000.0f, true, false},
+        {"the fog of war's setting off", 1, 0, 10000.0f, true, false},
+        {"no camera", 1, 1, 10000.0f, false, false},
+    };
+    BLFog fog;
+    fog.m_fFarDistance = 5000.0f;
+    App.m_pFog = &fog;
+    BLCamera camera;
+    Zelkor::ZKCamera view;
+    Zelkor::ZKCamera* own = camera.m_pCamera;
+    camera.m_pCamera = &view;
+    ScriptedUnit* unit = Add(0);
+    unit->m_vPosition = {3000.0f, 0.0f, 0.0f};
+    const int fogSetting = g_GameSettings.FogOfWarEnabled;
+    for (const Case& c : cases) {
+        for (bool logic : {true, false}) {
+            fog.m_iState = c.FogState;
+            g_GameSettings.FogOfWarEnabled = c.FogSetting;
+            g_GameSettings.e_AIEnable = logic ? 1 : 0;
+            view.Position = {c.EyeX, 0.0f, 0.0f};
+            App.m_pCamera = c.HasCamera ? &camera : nullptr;
+            unit->BeyondViewFogAtUpdate = !c.Beyond;
+            App.FrameMove();
+            EXPECT_EQ(unit->BeyondViewFogAtUpdate, c.Beyond)
+                << c.Name << (logic ? "" : ", no logic");
+        }
+    }
+    g_GameSettings.FogOfWarEnabled = fogSetting;
+    camera.m_pCamera = own;
+    App.m_pCamera = nullptr;
+    App.m_pFog = nullptr;
 }
 
 TEST_F(FrameUpdateTest, NetworkUpdateWithoutANetworkObjectLeavesTheWorldStill) {
