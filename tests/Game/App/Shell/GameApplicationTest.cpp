@@ -11,6 +11,8 @@
 #include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/Foundation/UserFolders.h"
+#include "Missions/BL_Mission.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_GameProcess.h"
 #include "Simulation/Core/BL_ProcessWorker.h"
 #include "Net/BL_NetServer.h"
@@ -577,6 +579,34 @@ TEST_F(FrameUpdateTest, ThePassTellsEachUnitWhetherItStandsBeyondTheViewsFog) {
     camera.m_pCamera = own;
     App.m_pCamera = nullptr;
     App.m_pFog = nullptr;
+}
+
+// A mission sends the view to a point when it starts, before any logic step
+// (the versus maps' command centre): the view is there for the first frame,
+// while what else the start recorded waits for the first step.
+TEST_F(FrameUpdateTest, TheViewAMissionOpensOnIsThereBeforeTheFirstStep) {
+    struct OpeningMission : BLMission {
+        void Init() override {
+            BLMatchEvents::CueFlat("opening.wav");
+            BLMatchEvents::CameraJump({1200.0f, 0.0f, 800.0f});
+        }
+    };
+    struct JumpCamera : BLCamera {
+        void JumpTo(const D3DXVECTOR3& point) override { Jumps.push_back(point); }
+        std::vector<D3DXVECTOR3> Jumps;
+    };
+    BLMatchEvents::Clear();
+    OpeningMission mission;
+    JumpCamera camera;
+    App.m_pCamera = &camera;
+    App.m_bMissionLoaded = true;
+    App.OnGameResumed();
+    EXPECT_EQ(camera.Jumps, std::vector<D3DXVECTOR3>{D3DXVECTOR3(1200.0f, 0.0f, 800.0f)});
+    const std::vector<BLMatchEvent> waiting = BLMatchEvents::Take();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].What, BLMatchEvent::Kind::Sound);
+    App.m_bMissionLoaded = false;
+    App.m_pCamera = nullptr;
 }
 
 TEST_F(FrameUpdateTest, NetworkUpdateWithoutANetworkObjectLeavesTheWorldStill) {
