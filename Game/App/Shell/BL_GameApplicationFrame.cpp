@@ -217,6 +217,11 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
     const bool fastForward = kind == LogicStep::FastForward;
     const bool runs = fastForward ? g_GameSettings.e_AIEnable != 0 : LogicRuns(m_iEditorMode);
     if (runs) {
+        // A camera path takes the view and the input: the building the local
+        // player is placing goes back, as if he had let it go.
+        BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+        if (local && local->m_pPlacedBuilding && m_pCamera && m_pCamera->IsPathRunning())
+            local->CancelBuilding();
         if (g_pBLGameProcess)
             g_pBLGameProcess->UpdatePlayersOrders();
         done(LogicPart::Orders);

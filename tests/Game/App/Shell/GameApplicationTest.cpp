@@ -3,6 +3,7 @@
 // commands, quit and clean-up, the frame update and the unit list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Missions/BL_Mission.h"
 #include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Simulation/Core/BL_ProcessWorker.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"
@@ -579,6 +581,49 @@ TEST_F(FrameUpdateTest, ThePassTellsEachUnitWhetherItStandsBeyondTheViewsFog) {
     camera.m_pCamera = own;
     App.m_pCamera = nullptr;
     App.m_pFog = nullptr;
+}
+
+// Placing a building is the local player's input; a camera path takes the
+// input, and the frame lets the building go before the step's orders.
+TEST_F(FrameUpdateTest, ACameraPathTakesBackTheBuildingTheLocalPlayerPlaces) {
+    struct PathCamera : BLCamera {
+        bool IsPathRunning() const override { return Running; }
+        bool Running = false;
+    };
+    struct Case {
+        const char* Name;
+        bool HasCamera, PathRunning, Logic, Kept;
+    };
+    const Case cases[] = {
+        {"no path", true, false, true, true},
+        {"a path plays", true, true, true, false},
+        {"a path plays while the logic stands", true, true, false, true},
+        {"no camera", false, false, true, true},
+    };
+    PathCamera camera;
+    BLPlayer player("local", 0);
+    Process.m_pLocalPlayer = &player;
+    for (const Case& c : cases) {
+        bool deleted = false;
+        ScriptedUnit* building = Add(0);
+        building->Deleted = &deleted;
+        player.m_pPlacedBuilding = building;
+        player.m_bPlacingBuilding = true;
+        camera.Running = c.PathRunning;
+        App.m_pCamera = c.HasCamera ? &camera : nullptr;
+        g_GameSettings.e_AIEnable = c.Logic ? 1 : 0;
+        App.FrameMove();
+        EXPECT_EQ(player.m_pPlacedBuilding != nullptr, c.Kept) << c.Name;
+        EXPECT_EQ(player.m_bPlacingBuilding, c.Kept) << c.Name;
+        EXPECT_EQ(!deleted, c.Kept) << c.Name;
+        EXPECT_EQ(std::count(App.m_Units.begin(), App.m_Units.end(), building), c.Kept ? 1 : 0)
+            << c.Name;
+        if (!deleted)
+            building->Deleted = nullptr; // a kept one is deleted with the fixture
+        player.m_pPlacedBuilding = nullptr;
+    }
+    App.m_pCamera = nullptr;
+    Process.m_pLocalPlayer = nullptr;
 }
 
 // A mission sends the view to a point when it starts, before any logic step
