@@ -470,7 +470,9 @@ public:
 
     // ---- Fields ----
     BLChrEntity* m_pModel = nullptr; // owned
-    float m_PickColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // Its colour in the editor's pick image, given by the selection when it
+    // is first drawn there; all nought until then.
+    float m_PickColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int m_iUnitType = NoType;
     std::string m_sName;
     BLUnitKind m_iUnitKind = BLUnitKind::Other;
