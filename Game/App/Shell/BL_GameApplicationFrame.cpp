@@ -36,6 +36,7 @@
 #include "World/Environment/BL_Sky.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Environment/BL_Water.h"
+#include "World/Objects/BL_ChrEntity.h"
 #include "Presentation/Input/BL_Input.h"
 #include "Presentation/Overlay/BL_Selection.h"
 #include "Presentation/Sound/BL_SoundManager.h"
@@ -118,6 +119,19 @@ void UpdatePresentation(BLGameApplication& app) {
         app.m_pWater->UpdateVisiblePlanes();
 }
 
+// Whether the unit stands beyond the fog's far distance from the view's eye,
+// measured where its update fades it (BLUnit::UpdateVisibility).
+bool BeyondViewFog(const BLGameApplication& app, const BLUnit& unit) {
+    if (!app.FogOn() || g_GameSettings.FogOfWarEnabled == 0 || !app.Camera())
+        return false;
+    const Zelkor::ZKCamera* camera = app.Camera()->GetEngineCamera();
+    if (!camera)
+        return false;
+    const float extent = unit.m_pModel ? D3DXVec3Length(&unit.m_pModel->m_vModelExtents) : 0.0f;
+    D3DXVECTOR3 away = unit.GetPosition() - camera->Position;
+    return D3DXVec3Length(&away) > extent + app.FogFarDistance();
+}
+
 } // namespace
 
 void BLGameApplication::RunUnitPass(bool network) {
@@ -134,8 +148,10 @@ void BLGameApplication::RunUnitPass(bool network) {
             ++it;
             continue;
         }
-        if (!unit->m_bMarkedForDeletion)
+        if (!unit->m_bMarkedForDeletion) {
+            unit->m_bBeyondViewFog = BeyondViewFog(*this, *unit);
             unit->Update(m_fFrameTime);
+        }
         const bool detach = network ? !unit->m_bDetached : unit->m_iUnitState != BLUnitState::Die;
         if (!unit->IsTargetable() && detach) {
             unit->m_bDetached = true;
@@ -201,6 +217,11 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
     const bool fastForward = kind == LogicStep::FastForward;
     const bool runs = fastForward ? g_GameSettings.e_AIEnable != 0 : LogicRuns(m_iEditorMode);
     if (runs) {
+        // A camera path takes the view and the input: the building the local
+        // player is placing goes back, as if he had let it go.
+        BLPlayer* local = g_pBLGameProcess ? g_pBLGameProcess->m_pLocalPlayer : nullptr;
+        if (local && local->m_pPlacedBuilding && m_pCamera && m_pCamera->IsPathRunning())
+            local->CancelBuilding();
         if (g_pBLGameProcess)
             g_pBLGameProcess->UpdatePlayersOrders();
         done(LogicPart::Orders);
@@ -248,6 +269,7 @@ void BLGameApplication::StepLogic(LogicStep kind, LogicProbe* probe) {
         for (BLUnit* unit : m_Units) {
             if (unit->GetOwnership() != BLOwnership::Outside) {
                 unit->UpdateModel(0.0f);
+                unit->m_bBeyondViewFog = BeyondViewFog(*this, *unit);
                 unit->UpdateVisibility();
             }
         }

@@ -14,6 +14,8 @@
 #include "World/Environment/BL_Fog.h"
 #include "World/Environment/BL_Water.h"
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_MatchEventsShown.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -222,8 +224,13 @@ void BLGameApplication::OnGameResumed() {
             g_pBLSoundManager->PlayMusic(g_pBLSceneLoader->m_strMusicFile.c_str(), 1.0f, true);
         if (g_pBLSoundManager)
             g_pBLSoundManager->StopBriefing();
-        if (!m_bLevelFromSave && g_pBLMission)
+        if (!m_bLevelFromSave && g_pBLMission) {
             g_pBLMission->Init();
+            // The view the mission opens on is there for the first frame,
+            // whenever the first logic step comes; the rest waits for it.
+            BLMatchEventsShown::Show(BLMatchEvents::TakeKind(BLMatchEvent::Kind::CameraJump),
+                                     false);
+        }
     } else {
         SetAllUnitsOwnership(true, !IsNetGame());
     }

@@ -1,5 +1,6 @@
 // Plays and shows what the match recorded: the sound manager takes the cues,
-// the camera the shakes of blasts it sees, the minimap the markers, the
+// the camera the shakes of blasts it sees and the points it is sent to, the
+// minimap the markers, the
 // selection the units it drops or takes, the selection and the sounds a pause,
 // the animator the rings of orders given at the cursor, the game interface the
 // objectives given and done and their minimap marks.
@@ -56,6 +57,10 @@ void Show(const std::vector<BLMatchEvent>& events, bool fastForward) {
         case BLMatchEvent::Kind::CameraShake:
             if (g_pWorldScene && g_pWorldScene->Camera() && BLEffects::IsInView(event.At))
                 g_pWorldScene->Camera()->Shake(event.Strength, event.Seconds);
+            break;
+        case BLMatchEvent::Kind::CameraJump:
+            if (g_pWorldScene && g_pWorldScene->Camera())
+                g_pWorldScene->Camera()->JumpTo(event.At);
             break;
         case BLMatchEvent::Kind::MapMarker:
             if (BLMiniMap* map = g_pMatchUI ? g_pMatchUI->GetMiniMap() : nullptr)

@@ -29,6 +29,13 @@ public:
     virtual void AddScreenMessage(const std::string& text, float seconds, unsigned color) = 0;
     virtual void ShowMissionMessage(const std::string& text, float seconds, unsigned textColor,
                                     unsigned backgroundColor, int portrait) = 0;
+    // A mission's hint: the interface chooses its text's colour (another one
+    // while a camera path plays).
+    virtual void ShowHintMessage(const std::string& text, float seconds, unsigned backgroundColor,
+                                 int portrait) {
+        ShowMissionMessage(text, seconds, HintText, backgroundColor, portrait);
+    }
+    static constexpr unsigned HintText = 0xFF000000u;
     virtual Zelkor::ZKXFont* GetFont(int height) = 0;
     // Null while no minimap is shown.
     virtual BLMiniMap* GetMiniMap() const = 0;

@@ -162,8 +162,11 @@ void BLSelection::RenderPickImage() {
     ZK.SetTechniqueOverrideName("RenderSelection");
     for (BLUnit* unit : Units()) {
         const BLOwnership ownership = unit->GetOwnership();
-        if (ownership != BLOwnership::Outside && ownership != BLOwnership::Reset)
-            RenderUnitPick(unit);
+        if (ownership == BLOwnership::Outside || ownership == BLOwnership::Reset)
+            continue;
+        if (IsUnassigned(unit->m_PickColor))
+            std::copy_n(AllocatePickColor(), 4, unit->m_PickColor);
+        RenderUnitPick(unit);
     }
     ZK.SetTechniqueOverrideName(nullptr);
     if (editorMode == 1) {

@@ -61,6 +61,10 @@ void Shake(const D3DXVECTOR3& at, float strength, float seconds) {
     event.Seconds = seconds;
 }
 
+void CameraJump(const D3DXVECTOR3& at) {
+    Record(BLMatchEvent::Kind::CameraJump).At = at;
+}
+
 void MapMarker(const D3DXVECTOR3& at, float size, float speed, int pulses, std::uint32_t colour) {
     BLMatchEvent& event = Record(BLMatchEvent::Kind::MapMarker);
     event.At = at;
@@ -146,6 +150,17 @@ std::vector<BLSoundCue> TakeCues() {
         return true;
     });
     return cues;
+}
+
+std::vector<BLMatchEvent> TakeKind(BLMatchEvent::Kind what) {
+    std::vector<BLMatchEvent> taken;
+    std::erase_if(Events(), [what, &taken](BLMatchEvent& event) {
+        if (event.What != what)
+            return false;
+        taken.push_back(std::move(event));
+        return true;
+    });
+    return taken;
 }
 
 void Clear() {

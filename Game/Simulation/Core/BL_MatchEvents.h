@@ -17,8 +17,8 @@ class BLUnit;
 // One recorded event: a sound cue, a shake of the view near a blast, a
 // pulsing marker on the minimap, the match pausing or resuming, units the
 // local player's selection drops or takes, a ring where the cursor points, a
-// mission objective given or marked done (or open again), or its minimap mark
-// set or taken off.
+// mission objective given or marked done (or open again), its minimap mark
+// set or taken off, or the view sent to a point.
 struct BLMatchEvent {
     enum class Kind {
         Sound,
@@ -31,12 +31,13 @@ struct BLMatchEvent {
         ObjectiveAdded,
         ObjectiveDone,
         ObjectiveMark,
-        ObjectiveUnmark
+        ObjectiveUnmark,
+        CameraJump
     };
 
     Kind What = Kind::Sound;
     BLSoundCue Cue;                   // Sound
-    D3DXVECTOR3 At{0.0f, 0.0f, 0.0f}; // CameraShake, MapMarker, ObjectiveMark
+    D3DXVECTOR3 At{0.0f, 0.0f, 0.0f}; // CameraShake, MapMarker, ObjectiveMark, CameraJump
     float Strength = 0.0f;            // CameraShake
     float Seconds = 0.0f;             // CameraShake
     // MapMarker: the marker's largest size, its pulse speed, how many
@@ -75,6 +76,8 @@ void CueFlat(const std::string& name);
 void CueAs(const BLSoundCue& cue);
 // A blast that shakes the view when the point is in sight.
 void Shake(const D3DXVECTOR3& at, float strength, float seconds);
+// The view sent to look at the point at once (a mission's command).
+void CameraJump(const D3DXVECTOR3& at);
 // A marker pulsing on the minimap at the ground point.
 void MapMarker(const D3DXVECTOR3& at, float size, float speed, int pulses, std::uint32_t colour);
 
@@ -108,6 +111,8 @@ void ForgetUnit(const BLUnit* unit);
 std::vector<BLMatchEvent> Take();
 // Only the cues, oldest first; the other events stay recorded.
 std::vector<BLSoundCue> TakeCues();
+// Only the events of the kind, oldest first; the others stay recorded.
+std::vector<BLMatchEvent> TakeKind(BLMatchEvent::Kind what);
 // Forgets what was recorded (a level ends, a test begins).
 void Clear();
 

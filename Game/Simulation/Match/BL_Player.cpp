@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "Foundation/Data/BL_SaveChecks.h"
-#include "Foundation/Base/BL_WorldScene.h"
 #include "Foundation/Base/BL_UnitRoster.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Foundation/Support/BL_Timer.h"
@@ -23,7 +22,6 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
 #include "Graphics/ZK_Graphics.h"
-#include "Presentation/Camera/BL_Camera.h"
 
 namespace {
 
@@ -118,9 +116,6 @@ bool BLPlayer::HasEnabledComputerBrain() const {
 }
 
 void BLPlayer::Update() {
-    if (m_pPlacedBuilding && g_pWorldScene && g_pWorldScene->Camera() &&
-        g_pWorldScene->Camera()->m_pPlayingPath)
-        CancelBuilding();
     const float frame = FrameTime();
     for (float& cooldown : m_SpecAbilityCooldown)
         cooldown = std::max(cooldown - frame, 0.0f);

@@ -5,7 +5,6 @@
 
 #include "Simulation/Match/BL_MissionCalls.h"
 #include "Foundation/Base/BL_MatchUI.h"
-#include "Foundation/Base/BL_WorldScene.h"
 #include "Foundation/Base/BL_UnitRoster.h"
 #include "Foundation/Support/BL_Util.h"
 #include "Foundation/Support/Logger.h"
@@ -13,10 +12,10 @@
 #include "Simulation/Core/BL_AI.h"
 #include "Simulation/Core/BL_CheckPointManager.h"
 #include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_GameProcess.h"
 #include "Simulation/Match/BL_Player.h"
 #include "Units/Model/BL_Unit.h"
-#include "Presentation/Camera/BL_Camera.h"
 
 namespace {
 
@@ -55,14 +54,12 @@ void BLScript::ActivateCheckPoint(const std::string& name) {
 }
 
 void BLScript::CameraToCommandCenter(int playerNumber) {
-    if (!g_pWorldScene || !g_pWorldScene->Camera())
-        return;
     // The list is filed by combat side: the player's units are picked by
-    // number (2 means every unit).
+    // number (2 means every unit); the view ends at the last one found.
     for (BLUnit* unit : g_pUnitRoster->m_Units)
         if ((playerNumber == 2 || unit->m_iPlayer == playerNumber) &&
             (unit->m_iUnitType == RussianCC || unit->m_iUnitType == ChineseCC))
-            g_pWorldScene->Camera()->JumpTo(unit->GetPosition());
+            BLMatchEvents::CameraJump(unit->GetPosition());
 }
 
 void BLScript::DisableToBuildInBuildingsOfGroup(const std::string& groupName) {
@@ -109,8 +106,6 @@ namespace {
 constexpr float TextLineSeconds = 10.0f;
 constexpr unsigned PlainText = 0xFFFFFFFFu;
 constexpr unsigned PlainBackground = 0xC8006400u;
-constexpr unsigned PathText = 0xFFC8C8FFu; // while a camera path plays
-constexpr unsigned ColoredText = 0xFF000000u;
 constexpr unsigned ColoredBackground = 0x64282828u;
 constexpr int HintPortrait = 54;
 
@@ -146,9 +141,8 @@ void BLScript::ShowTextLineIn(const std::string& text, unsigned textColor, unsig
 }
 
 void BLScript::ShowTextLineColored(int portrait, const std::string& text) {
-    const bool pathPlays =
-        g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning();
-    ShowLine(text, pathPlays ? PathText : ColoredText, ColoredBackground, portrait);
+    if (g_pMatchUI && g_pMatchUI->HasHUD())
+        g_pMatchUI->ShowHintMessage(text, TextLineSeconds, ColoredBackground, portrait);
 }
 
 void BLScript::ShowHintText(const std::string& templateName) {

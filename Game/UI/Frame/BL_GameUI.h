@@ -184,6 +184,8 @@ public:
         if (m_pHUD)
             m_pHUD->ShowMissionMessage(text, seconds, textColor, backgroundColor, portrait);
     }
+    void ShowHintMessage(const std::string& text, float seconds, unsigned backgroundColor,
+                         int portrait) override;
     BLMiniMap* GetMiniMap() const override { return m_pMiniMap; }
     std::vector<MissionLine> MissionMessageHistory() const override;
     void AppendMissionMessage(const std::string& text, int portrait, unsigned color) override {

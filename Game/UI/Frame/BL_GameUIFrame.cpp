@@ -28,6 +28,8 @@ namespace {
 
 // Seconds between two voice cues.
 constexpr float CueSpacing = 2.0f;
+// A hint's text while a camera path plays.
+constexpr unsigned HintTextOnPath = 0xFFC8C8FFu;
 
 void SetVisible(Zelkor::ZKGUIElement* element, bool visible) {
     if (element)
@@ -70,6 +72,14 @@ void BLGameUI::Update(float frameTime) {
             m_pStatisticsWindow->Paint();
     }
     PlayQueuedCues();
+}
+
+void BLGameUI::ShowHintMessage(const std::string& text, float seconds, unsigned backgroundColor,
+                               int portrait) {
+    const bool pathPlays =
+        g_pWorldScene && g_pWorldScene->Camera() && g_pWorldScene->Camera()->IsPathRunning();
+    ShowMissionMessage(text, seconds, pathPlays ? HintTextOnPath : HintText, backgroundColor,
+                       portrait);
 }
 
 void BLGameUI::ShowStatistics(bool victory, int side, int level) {

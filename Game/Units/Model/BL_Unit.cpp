@@ -31,7 +31,6 @@
 #include "Units/Types/SE_CostUnit.h"
 #include "World/Effects/BL_ProtectionShield.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "Presentation/Overlay/BL_Selection.h"
 
 namespace {
 
@@ -72,10 +71,6 @@ bool BLIsCreatingUnits() {
 
 BLUnit::BLUnit() {
     m_sClassName = "BLUnit";
-    // The level's selection exists before its units: each takes its own
-    // colour for the editor's pick image.
-    if (g_pBLSelection)
-        std::copy_n(g_pBLSelection->AllocatePickColor(), 4, m_PickColor);
 }
 
 BLUnit::~BLUnit() {

@@ -470,7 +470,9 @@ public:
 
     // ---- Fields ----
     BLChrEntity* m_pModel = nullptr; // owned
-    float m_PickColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // Its colour in the editor's pick image, given by the selection when it
+    // is first drawn there; all nought until then.
+    float m_PickColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int m_iUnitType = NoType;
     std::string m_sName;
     BLUnitKind m_iUnitKind = BLUnitKind::Other;
@@ -519,6 +521,10 @@ public:
     float m_fStasisStateTime = 0.0f, m_fStasisStateAlphaTime = 0.0f;
     bool m_bInvisible = false;
     float m_fAlpha = 1.0f;
+    // Whether the unit stands beyond the fog's far distance from the view,
+    // set by presentation before the unit's update (BLGameApplication); only
+    // the drawn fade reads it.
+    bool m_bBeyondViewFog = false;
     int m_iActionMode = -1;
     BLUnit* m_pEnemy = nullptr;
     std::int32_t m_iCurrentEnemyId = -1; // the enemy's load id

@@ -8,7 +8,6 @@
 #include <numbers>
 
 #include "Foundation/Base/BL_EffectSpawner.h"
-#include "Foundation/Base/BL_WorldScene.h"
 #include "Foundation/Base/BL_GameState.h"
 #include "Foundation/Base/BL_UnitRoster.h"
 #include "Foundation/Profile/BL_GameSettings.h"
@@ -17,7 +16,6 @@
 #include "Foundation/Support/BL_Timer.h"
 #include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
-#include "Core/Scene/ZK_Camera.h"
 #include "Core/Math/ZK_BoundingBox.h"
 #include "Models/Formats/ZK_EntityX.h"
 #include "Simulation/Core/BL_AI.h"
@@ -29,7 +27,6 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Model/BL_UnitSight.h"
-#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Lightning.h"
@@ -181,17 +178,13 @@ void BLUnit::UpdateVisibility() {
             }
         }
     }
-    if (!m_bInvisible && g_pWorldScene && g_pWorldScene->FogOn() &&
-        g_GameSettings.FogOfWarEnabled != 0 && g_pWorldScene->Camera()) {
-        if (const Zelkor::ZKCamera* camera = g_pWorldScene->Camera()->GetEngineCamera()) {
-            const float extent = m_pModel ? D3DXVec3Length(&m_pModel->m_vModelExtents) : 0.0f;
-            D3DXVECTOR3 away = GetPosition() - camera->Position;
-            if (D3DXVec3Length(&away) > extent + g_pWorldScene->FogFarDistance()) {
-                if (IsTargetable() && m_pModel)
-                    m_pModel->UpdateMiniMapMarker();
-                m_bInvisible = true;
-            }
-        }
+    // Beyond the view's fog the unit fades as under the fog of war; the
+    // drawing alone reads the fade, so the match is the same wherever the
+    // view stands.
+    if (!m_bInvisible && m_bBeyondViewFog) {
+        if (IsTargetable() && m_pModel)
+            m_pModel->UpdateMiniMapMarker();
+        m_bInvisible = true;
     }
     switch (m_iFadeMode) {
     case FadeNone:

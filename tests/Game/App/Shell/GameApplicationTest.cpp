@@ -3,6 +3,7 @@
 // commands, quit and clean-up, the frame update and the unit list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,17 @@
 #include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Game/Foundation/UserFolders.h"
+#include "Missions/BL_Mission.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_GameProcess.h"
+#include "Simulation/Match/BL_Player.h"
 #include "Simulation/Core/BL_ProcessWorker.h"
 #include "Net/BL_NetServer.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
+#include "Core/Scene/ZK_Camera.h"
+#include "Presentation/Camera/BL_Camera.h"
+#include "World/Environment/BL_Fog.h"
 
 using Zelkor::ZK;
 
@@ -347,6 +354,7 @@ public:
     }
     bool Update(float) override {
         ++Updates;
+        BeyondViewFogAtUpdate = m_bBeyondViewFog;
         if (DeleteInUpdate)
             m_bMarkedForDeletion = true;
         if (Spawn && App) {
@@ -356,9 +364,13 @@ public:
         return true;
     }
     void UpdateModel(float time) override { ModelTimes.push_back(time); }
-    void UpdateVisibility() override { ++Visibility; }
+    void UpdateVisibility() override {
+        ++Visibility;
+        BeyondViewFogAtUpdate = m_bBeyondViewFog;
+    }
 
     int Updates = 0, Visibility = 0;
+    bool BeyondViewFogAtUpdate = false;
     std::vector<float> ModelTimes;
     bool DeleteInUpdate = false;
     bool* Deleted = nullptr;
@@ -523,6 +535,123 @@ TEST_F(FrameUpdateTest, WithoutLogicUnitsOnlyRefresh) {
     App.BLNetMode = 1;
     App.FrameMoveNet();
     EXPECT_EQ(unit->Visibility, 1);
+}
+
+// The units' fade beyond the view's fog is presentation's: the pass measures
+// each unit from the view's eye before its update (and before the refresh
+// while the logic stands), so the unit itself never asks the camera.
+TEST_F(FrameUpdateTest, ThePassTellsEachUnitWhetherItStandsBeyondTheViewsFog) {
+    struct Case {
+        const char* Name;
+        int FogState, FogSetting;
+        float EyeX;
+        bool HasCamera, Beyond;
+    };
+    const Case cases[] = {
+        {"near", 1, 1, 2900.0f, true, false},
+        {"beyond the far distance", 1, 1, 10000.0f, true, true},
+        {"the scene's fog off", 0, 1, 10000.0f, true, false},
+        {"the fog of war's setting off", 1, 0, 10000.0f, true, false},
+        {"no camera", 1, 1, 10000.0f, false, false},
+    };
+    BLFog fog;
+    fog.m_fFarDistance = 5000.0f;
+    App.m_pFog = &fog;
+    BLCamera camera;
+    Zelkor::ZKCamera view;
+    Zelkor::ZKCamera* own = camera.m_pCamera;
+    camera.m_pCamera = &view;
+    ScriptedUnit* unit = Add(0);
+    unit->m_vPosition = {3000.0f, 0.0f, 0.0f};
+    const int fogSetting = g_GameSettings.FogOfWarEnabled;
+    for (const Case& c : cases) {
+        for (bool logic : {true, false}) {
+            fog.m_iState = c.FogState;
+            g_GameSettings.FogOfWarEnabled = c.FogSetting;
+            g_GameSettings.e_AIEnable = logic ? 1 : 0;
+            view.Position = {c.EyeX, 0.0f, 0.0f};
+            App.m_pCamera = c.HasCamera ? &camera : nullptr;
+            unit->BeyondViewFogAtUpdate = !c.Beyond;
+            App.FrameMove();
+            EXPECT_EQ(unit->BeyondViewFogAtUpdate, c.Beyond)
+                << c.Name << (logic ? "" : ", no logic");
+        }
+    }
+    g_GameSettings.FogOfWarEnabled = fogSetting;
+    camera.m_pCamera = own;
+    App.m_pCamera = nullptr;
+    App.m_pFog = nullptr;
+}
+
+// Placing a building is the local player's input; a camera path takes the
+// input, and the frame lets the building go before the step's orders.
+TEST_F(FrameUpdateTest, ACameraPathTakesBackTheBuildingTheLocalPlayerPlaces) {
+    struct PathCamera : BLCamera {
+        bool IsPathRunning() const override { return Running; }
+        bool Running = false;
+    };
+    struct Case {
+        const char* Name;
+        bool HasCamera, PathRunning, Logic, Kept;
+    };
+    const Case cases[] = {
+        {"no path", true, false, true, true},
+        {"a path plays", true, true, true, false},
+        {"a path plays while the logic stands", true, true, false, true},
+        {"no camera", false, false, true, true},
+    };
+    PathCamera camera;
+    BLPlayer player("local", 0);
+    Process.m_pLocalPlayer = &player;
+    for (const Case& c : cases) {
+        bool deleted = false;
+        ScriptedUnit* building = Add(0);
+        building->Deleted = &deleted;
+        player.m_pPlacedBuilding = building;
+        player.m_bPlacingBuilding = true;
+        camera.Running = c.PathRunning;
+        App.m_pCamera = c.HasCamera ? &camera : nullptr;
+        g_GameSettings.e_AIEnable = c.Logic ? 1 : 0;
+        App.FrameMove();
+        EXPECT_EQ(player.m_pPlacedBuilding != nullptr, c.Kept) << c.Name;
+        EXPECT_EQ(player.m_bPlacingBuilding, c.Kept) << c.Name;
+        EXPECT_EQ(!deleted, c.Kept) << c.Name;
+        EXPECT_EQ(std::count(App.m_Units.begin(), App.m_Units.end(), building), c.Kept ? 1 : 0)
+            << c.Name;
+        if (!deleted)
+            building->Deleted = nullptr; // a kept one is deleted with the fixture
+        player.m_pPlacedBuilding = nullptr;
+    }
+    App.m_pCamera = nullptr;
+    Process.m_pLocalPlayer = nullptr;
+}
+
+// A mission sends the view to a point when it starts, before any logic step
+// (the versus maps' command centre): the view is there for the first frame,
+// while what else the start recorded waits for the first step.
+TEST_F(FrameUpdateTest, TheViewAMissionOpensOnIsThereBeforeTheFirstStep) {
+    struct OpeningMission : BLMission {
+        void Init() override {
+            BLMatchEvents::CueFlat("opening.wav");
+            BLMatchEvents::CameraJump({1200.0f, 0.0f, 800.0f});
+        }
+    };
+    struct JumpCamera : BLCamera {
+        void JumpTo(const D3DXVECTOR3& point) override { Jumps.push_back(point); }
+        std::vector<D3DXVECTOR3> Jumps;
+    };
+    BLMatchEvents::Clear();
+    OpeningMission mission;
+    JumpCamera camera;
+    App.m_pCamera = &camera;
+    App.m_bMissionLoaded = true;
+    App.OnGameResumed();
+    EXPECT_EQ(camera.Jumps, std::vector<D3DXVECTOR3>{D3DXVECTOR3(1200.0f, 0.0f, 800.0f)});
+    const std::vector<BLMatchEvent> waiting = BLMatchEvents::Take();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].What, BLMatchEvent::Kind::Sound);
+    App.m_bMissionLoaded = false;
+    App.m_pCamera = nullptr;
 }
 
 TEST_F(FrameUpdateTest, NetworkUpdateWithoutANetworkObjectLeavesTheWorldStill) {

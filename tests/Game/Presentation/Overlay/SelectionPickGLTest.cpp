@@ -116,7 +116,7 @@ protected:
         ASSERT_NE(Selection->m_pRenderTarget, nullptr);
         ASSERT_NE(Selection->m_pReadbackSurface, nullptr);
         Terrain = std::make_unique<BLTerrain>();
-        // Made after the selection: each unit takes the next pick colour.
+        // Each unit takes the next pick colour when first drawn, in the list's order.
         Left = Add({100, 100, 40});
         Right = Add({300, 200, 40});
         Decal = new BLStaticTerrainDecal();
@@ -164,9 +164,11 @@ protected:
 };
 
 TEST_F(SelectionPickGLTest, TheFrameTakesTheUnitsItsPixelsCover) {
+    // A unit takes its colour when it is first drawn into the image.
+    EXPECT_EQ(Left->m_PickColor[0], 0.0f);
+    Pick({90, 90, 0}, {150, 150, 0}); // over the left unit only
     EXPECT_FLOAT_EQ(Left->m_PickColor[0], 0.05f);
     EXPECT_FLOAT_EQ(Right->m_PickColor[0], 0.10f);
-    Pick({90, 90, 0}, {150, 150, 0}); // over the left unit only
     EXPECT_EQ(Player.m_SelectedUnits, std::vector<BLUnit*>{Left});
     EXPECT_EQ(Left->Sounds, 1);
     EXPECT_EQ(Right->Flag, 0);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Game/Simulation/Script/ScriptWorld.h"
+#include "App/Shell/BL_MatchEventsShown.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Core/BL_Group.h"
 #include "Simulation/Match/BL_Player.h"
 #include "Units/Factions/BL_RussianMine.h"
@@ -462,6 +464,8 @@ public:
     bool PathRunning = false;
 };
 
+// The jumps are the match's events: the view moves when presentation shows
+// them after the step, and the match never reads it back.
 TEST_F(ScriptCommandsTest, TheCameraEndsOnThePlayersLastCommandCentre) {
     RecordingCamera camera;
     App.m_pCamera = &camera;
@@ -469,12 +473,16 @@ TEST_F(ScriptCommandsTest, TheCameraEndsOnThePlayersLastCommandCentre) {
     Place(1, 3, 900.0f, 900.0f)->m_iUnitType = 18;
     Place(0, 3, 500.0f, 500.0f)->m_iUnitType = 7;
     Place(0, 3, 300.0f, 700.0f)->m_iUnitType = 43;
+    BLMatchEvents::Clear();
     BLScript::CameraToCommandCenter(0);
+    EXPECT_TRUE(camera.Jumps.empty()) << "not before presentation's turn";
+    BLMatchEventsShown::Show(BLMatchEvents::Take(), false);
     ASSERT_FALSE(camera.Jumps.empty());
     EXPECT_EQ(camera.Jumps.size(), 2u);
     EXPECT_EQ(camera.Jumps.back(), D3DXVECTOR3(300.0f, 0.0f, 700.0f));
     camera.Jumps.clear();
     BLScript::CameraToCommandCenter(-1);
+    BLMatchEventsShown::Show(BLMatchEvents::Take(), false);
     EXPECT_TRUE(camera.Jumps.empty());
     App.m_pCamera = nullptr;
 }

@@ -1,11 +1,13 @@
 // A watched unit under the fog of war: it becomes invisible where the terrain's
 // fog hides it, fades out at the fog rate while staying drawn until its alpha
 // is gone, and fades back in once the fog lifts; an own unit is never hidden.
+// Beyond the view's fog it fades alike, and the match is the same.
 #include <gtest/gtest.h>
 
 #include "Foundation/Support/BL_Timer.h"
 #include "Game/World/Environment/TerrainWorld.h"
 #include "Models/Formats/ZK_EntityX.h"
+#include "Simulation/Core/BL_MatchEvents.h"
 #include "Units/Model/BL_Unit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -86,6 +88,65 @@ TEST_F(FogVisibilityTest, AModelIsSeenThroughTheCellsUnderItsWorldBox) {
         EXPECT_EQ(Unit.m_bInvisible, c.hidden) << c.cx << "," << c.cz;
     }
     Unit.m_pModel->m_pEntity = nullptr;
+}
+
+// Beyond the view's fog (presentation measures it from the camera) a watched
+// unit fades like one under the fog of war, but the match goes on alike: a
+// unit fading out to its death dies on the same update, and the events the
+// updates record are the same, wherever the view stands.
+TEST_F(FogVisibilityTest, TheViewsFogChangesOnlyTheDrawnFade) {
+    struct Case {
+        const char* Name;
+        int FadeMode;
+        bool Shown; // drawn at the end when the view is near
+    };
+    const Case cases[] = {
+        {"no fade", BLUnit::FadeNone, true},
+        {"fading out", BLUnit::FadeOut, true},
+        {"fading in", BLUnit::FadeIn, true},
+        {"fading out to its death", BLUnit::FadeOutAndDie, false},
+    };
+    struct Step {
+        bool Expired, Targetable;
+        float Health;
+        std::size_t Events;
+        bool operator==(const Step&) const = default;
+    };
+    Fog(BLTerrain::CellSeen);
+    for (const Case& c : cases) {
+        std::vector<Step> played[2];
+        float alpha[2] = {};
+        bool invisible[2] = {};
+        for (bool beyond : {false, true}) {
+            BLUnit unit;
+            unit.SetPosition(D3DXVECTOR3(1600, 0, 1600));
+            unit.SetActiveState(3); // another player's unit
+            unit.m_fHealth = unit.m_fMaxHealth = 100.0f;
+            unit.m_fMinAlpha = 0.5f;
+            unit.SetFadeSpeed(2.0f);
+            unit.SetFadeMode(c.FadeMode);
+            unit.m_bBeyondViewFog = beyond;
+            BLMatchEvents::Clear();
+            for (int i = 0; i < 8; ++i) {
+                unit.UpdateVisibility();
+                played[beyond].push_back({unit.m_bExpired, unit.IsTargetable(), unit.m_fHealth,
+                                          BLMatchEvents::Take().size()});
+            }
+            alpha[beyond] = unit.m_fAlpha;
+            invisible[beyond] = unit.m_bInvisible;
+        }
+        EXPECT_EQ(played[0], played[1]) << c.Name;
+        EXPECT_EQ(played[0].back().Expired, !c.Shown) << c.Name;
+        if (c.Shown) {
+            EXPECT_GT(alpha[0], 0.0f) << c.Name;
+            EXPECT_FALSE(invisible[0]) << c.Name;
+        }
+        if (c.FadeMode == BLUnit::FadeNone) {
+            EXPECT_EQ(alpha[1], 0.0f) << c.Name;
+            EXPECT_TRUE(invisible[1]) << c.Name;
+        }
+    }
+    BLMatchEvents::Clear();
 }
 
 } // namespace
