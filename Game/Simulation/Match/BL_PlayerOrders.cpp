@@ -32,6 +32,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
+#include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
@@ -156,6 +157,14 @@ void OrderByTarget(const PendingOrder& o) {
         if (g_pBLAI && HasBoardingEnded(p.m_BoardingUnits))
             g_pBLAI->m_iLastOrderKind = -1;
         Send(p.m_iTargetKind == 2 ? 4 : 5, p.m_BoardingUnits, o.Point, o.Facing, false);
+        // A bunker not yet the player's is taken over first; the men kept
+        // outside by that go in afterwards (UpdateCaptureBoarding).
+        if (p.m_iTargetKind == 2 && p.m_pBoardingTarget &&
+            p.m_pBoardingTarget->m_iPlayer != p.m_iNumber) {
+            p.m_pCaptureBunker = p.m_pBoardingTarget;
+            p.m_CaptureBoarders = p.m_BoardingUnits;
+        }
+        p.m_pBoardingTarget = nullptr;
         p.m_iTargetKind = 0;
         p.m_BoardingUnits.clear();
         break;
@@ -343,6 +352,7 @@ void BLPlayer::TakeSelection() {
                                         target->m_iPlayer == m_iNumber &&
                                         target->GetOwnership() == BLOwnership::LocalCounted;
                 if (bunker || ownCarrier) {
+                    m_pBoardingTarget = target;
                     m_BoardingUnits.clear();
                     for (BLUnit* unit : m_SelectedUnits)
                         if (unit->m_iUnitKind == BLUnitKind::Infantry) {
@@ -366,7 +376,70 @@ void BLPlayer::TakeSelection() {
 
 // ---- The pending order ----
 
+namespace {
+
+// Men given another order leave the boarding that waits for a capture.
+void LeaveCaptureBoarding(BLPlayer& player, const std::vector<BLUnit*>& units) {
+    std::erase_if(player.m_CaptureBoarders, [&](const BLUnit* man) {
+        return std::find(units.begin(), units.end(), man) != units.end();
+    });
+}
+
+} // namespace
+
+void BLPlayer::UpdateCaptureBoarding() {
+    BLUnit* bunker = m_pCaptureBunker;
+    if (!bunker)
+        return;
+    std::erase_if(m_CaptureBoarders,
+                  [](const BLUnit* man) { return !man->IsTargetable() || man->m_bInTransport; });
+    if (!m_CaptureBoarders.empty() && bunker->IsTargetable()) {
+        // Men on their way enter or stand by it as they arrive; the capturer
+        // stands until the bunker is taken.
+        if (std::any_of(m_CaptureBoarders.begin(), m_CaptureBoarders.end(),
+                        [bunker](const BLUnit* man) {
+                            return man->m_iMoveType == 4 || man->m_pCaptureObject == bunker;
+                        }))
+            return;
+        // Taken over: the men standing by it go in as a boarding order of
+        // their own puts them in. Only as many as it holds, nearest first: one
+        // it would refuse is pushed off its walls instead of standing still.
+        auto* garrison = dynamic_cast<BLBunkerUnit*>(bunker);
+        if (garrison && bunker->m_iPlayer == m_iNumber && g_pBLAI) {
+            std::vector<BLUnit*> men = m_CaptureBoarders;
+            const D3DXVECTOR3 at = bunker->GetPosition();
+            std::stable_sort(men.begin(), men.end(), [&at](const BLUnit* a, const BLUnit* b) {
+                return DistanceXZ(a->GetPosition(), at) < DistanceXZ(b->GetPosition(), at);
+            });
+            // The bunker counts squads, a man in none as one.
+            int room = garrison->m_iSquadCount - BLAI::CountSquadLeaders(garrison->m_LoadedUnits);
+            std::vector<const void*> counted;
+            std::vector<BLUnit*> sent;
+            for (BLUnit* man : men) {
+                const void* squad = man->m_pSquad ? static_cast<const void*>(man->m_pSquad)
+                                                  : static_cast<const void*>(man);
+                if (std::find(counted.begin(), counted.end(), squad) == counted.end()) {
+                    if (room <= 0)
+                        continue;
+                    --room;
+                    counted.push_back(squad);
+                }
+                man->OrderAttack(bunker);
+                sent.push_back(man);
+            }
+            if (!sent.empty()) {
+                g_pBLAI->m_iLastOrderKind = -1;
+                Send(4, sent, at, D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+            }
+        }
+    }
+    // Sent in, or the capture given up: nothing waits any more.
+    m_pCaptureBunker = nullptr;
+    m_CaptureBoarders.clear();
+}
+
 void BLPlayer::UpdateSendedUnits() {
+    UpdateCaptureBoarding();
     if (!m_bOrdersChanged)
         return;
     m_bOrdersChanged = false;
@@ -406,8 +479,13 @@ void BLPlayer::UpdateSendedUnits() {
             unit->PopOrder();
             taken.push_back(unit);
         }
+        LeaveCaptureBoarding(*this, taken);
         Send(patrol ? 1 : 0, taken, point, facing, !patrol);
     } else {
+        // A frame or a click that only selects gives no order: the men keep
+        // waiting to go in.
+        if (m_bOrderPending)
+            LeaveCaptureBoarding(*this, m_SelectedUnits);
         for (BLUnit* unit : m_SelectedUnits)
             unit->ClearOrders();
         const int mode = ToInt(m_iCommandMode);
@@ -509,6 +587,7 @@ void BLPlayer::AddSelectedUnitsTask(const BLTask& task, const std::vector<D3DXVE
 
 void BLPlayer::StopSelectedUnits() {
     m_iCommandMode = BLCommandMode::None;
+    LeaveCaptureBoarding(*this, m_SelectedUnits);
     for (BLUnit* unit : m_SelectedUnits) {
         if (unit->m_bHold)
             continue;
@@ -520,6 +599,7 @@ void BLPlayer::StopSelectedUnits() {
 
 void BLPlayer::ClearSelectedUnitsOrders() {
     m_iCommandMode = BLCommandMode::None;
+    LeaveCaptureBoarding(*this, m_SelectedUnits);
     for (BLUnit* unit : m_SelectedUnits) {
         unit->StopWhereItStands();
         unit->ClearOrders();

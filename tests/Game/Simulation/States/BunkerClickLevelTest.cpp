@@ -4,8 +4,8 @@
 // the unit under the cursor. A click on the bunker's roof finds the bunker, one
 // on a soldier standing before, beside or in it finds the soldier, one on the
 // ground beside them finds nothing. Then the right clicks on the roof go the
-// player's way: the first takes the empty bunker over for the selected
-// rifleman's side; the next, after a move or at once, puts him inside.
+// player's way: the first takes the empty bunker over for the selected men's
+// side and then puts them inside, as many as it holds.
 #include "Game/Simulation/States/LevelOrders.h"
 
 #include <string>
@@ -22,6 +22,7 @@ namespace BunkerClickLevelTestFile {
 
 namespace {
 
+using LevelOrders::Distance;
 using LevelOrders::Local;
 using Zelkor::ZK;
 
@@ -224,10 +225,9 @@ TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePuts
     Local().m_SelectedUnits.clear();
 }
 
-// The order that takes the bunker over ends there, the rifleman standing
-// outside: the same order given again at once is no double click and puts him
-// in.
-TEST_F(BunkerClickLevelTest, TheSameRightClickOnTheRoofAfterTheCapturePutsTheRiflemanIn) {
+// The order that takes the bunker over puts the rifleman in once it is his
+// side's; the same order given again at once keeps him there.
+TEST_F(BunkerClickLevelTest, TheRightClickThatTakesTheBunkerPutsTheRiflemanIn) {
     RoofOrder order;
     OrderARiflemanOntoTheRoof(order);
     if (HasFatalFailure())
@@ -237,14 +237,111 @@ TEST_F(BunkerClickLevelTest, TheSameRightClickOnTheRoofAfterTheCapturePutsTheRif
     const D3DXVECTOR3 at = order.At, roof = order.Roof;
     ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
         << "the bunker was never taken over";
-    // The capture itself leaves him standing outside.
-    Play(30);
-    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+    EXPECT_TRUE(Play(60 * 10, [&] { return rifleman->m_pBunker == bunker; }))
+        << "the capturer stayed outside";
 
     RightClickAt({rifleman}, roof, at.y);
-    EXPECT_TRUE(Play(60 * 40, [&] { return rifleman->m_pBunker == bunker; }))
-        << "the rifleman never went in";
+    Play(60 * 5);
+    EXPECT_EQ(rifleman->m_pBunker, bunker);
     EXPECT_EQ(bunker->GetLoadedCount(), 1);
+    Local().m_SelectedUnits.clear();
+}
+
+// A squad framed together and sent onto the empty bunker by one right click on
+// its roof, every man reaching it while the first one there takes it over: once
+// it is theirs the men go in as long as it has room (a man in no squad counts
+// as one of the squads it holds); the others stand by it. The same click once
+// more, the whole squad still selected, lets no one else in.
+TEST_F(BunkerClickLevelTest, EveryManOfASquadOrderedOntoTheBunkerGoesInWhileItHasRoom) {
+    BLBunkerUnit* bunker = LoadBunker();
+    ASSERT_NE(bunker, nullptr);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const float height = Size(bunker).y;
+    ASSERT_GT(height, 0.0f);
+    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
+
+    // Side by side across the way to it: all reach it within the capture.
+    std::vector<BLUnit*> squad;
+    for (int i = 0; i < 5; ++i) {
+        BLUnit* man = Make("RussianInfantry", at + D3DXVECTOR3(-2800.0f + 200.0f * float(i), 0.0f,
+                                                               -2000.0f - 200.0f * float(i)));
+        ASSERT_NE(man, nullptr);
+        squad.push_back(man);
+    }
+    ASSERT_NE(squad.front()->m_iPlayer, bunker->m_iPlayer);
+    ASSERT_GE(bunker->m_iSquadCount, 2);
+    ASSERT_LT(bunker->m_iSquadCount, int(squad.size())) << "the case needs men left over";
+    const auto inside = [&] {
+        int count = 0;
+        for (const BLUnit* man : squad)
+            count += man->m_pBunker == bunker ? 1 : 0;
+        return count;
+    };
+    const auto report = [&] {
+        std::string text;
+        for (const BLUnit* man : squad)
+            text += " [" + std::string(man->m_pBunker == bunker ? "in" : "out") + ", move type " +
+                    std::to_string(man->m_iMoveType) + ", " +
+                    std::to_string(int(Distance(man, bunker))) + " away]";
+        return text;
+    };
+
+    RightClickAt(squad, roof, at.y);
+    ASSERT_EQ(squad.front()->GetMousePointUnit(), bunker) << "the click went to the ground";
+    ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == squad.front()->m_iPlayer; }))
+        << "the bunker was never taken over";
+    EXPECT_TRUE(Play(60 * 20, [&] { return inside() == bunker->m_iSquadCount; }))
+        << inside() << " of " << bunker->m_iSquadCount << " went in:" << report();
+    Play(60 * 5);
+    EXPECT_EQ(inside(), bunker->m_iSquadCount) << report();
+    EXPECT_EQ(bunker->GetLoadedCount(), inside());
+    for (const BLUnit* man : squad) {
+        if (!man->m_pBunker) {
+            EXPECT_EQ(man->m_iUnitState, BLUnitState::Idle) << "a man left out walks:" << report();
+        }
+    }
+
+    RightClickAt(squad, roof, at.y);
+    Play(60 * 20);
+    EXPECT_EQ(inside(), bunker->m_iSquadCount) << "after the same click again:" << report();
+    EXPECT_EQ(bunker->GetLoadedCount(), inside());
+    Local().m_SelectedUnits.clear();
+}
+
+// The squad's number key pressed while its men walk onto the bunker only
+// selects them, as any frame does: it gives no order, so it does not take them
+// off the order that puts them in once the bunker is theirs.
+TEST_F(BunkerClickLevelTest, SelectingTheSquadOnItsWayKeepsItGoingIn) {
+    BLBunkerUnit* bunker = LoadBunker();
+    ASSERT_NE(bunker, nullptr);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * Size(bunker).y, 0.0f);
+    ASSERT_GE(bunker->m_iSquadCount, 2);
+    std::vector<BLUnit*> squad;
+    for (int i = 0; i < 2; ++i) {
+        BLUnit* man =
+            Make("RussianInfantry", at + D3DXVECTOR3(-2800.0f + 300.0f * float(i), 0.0f, -2000.0f));
+        ASSERT_NE(man, nullptr);
+        squad.push_back(man);
+    }
+    Local().m_SelectedUnits = squad;
+    Local().AssignHotkeyGroup(1);
+
+    RightClickAt(squad, roof, at.y);
+    ASSERT_EQ(squad.front()->GetMousePointUnit(), bunker) << "the click went to the ground";
+    Play(60);
+    ASSERT_NE(bunker->m_iPlayer, squad.front()->m_iPlayer) << "taken over before the key";
+    Local().m_SelectedUnits.clear();
+    g_pBLInput->SelectQuickSquad(1);
+    App.OnFrameEnd();
+    Play(1);
+    EXPECT_EQ(Local().m_SelectedUnits.size(), squad.size()) << "the key did not select the squad";
+
+    ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == squad.front()->m_iPlayer; }))
+        << "the bunker was never taken over";
+    EXPECT_TRUE(Play(
+        60 * 20, [&] { return squad[0]->m_pBunker == bunker && squad[1]->m_pBunker == bunker; }))
+        << "in: " << (squad[0]->m_pBunker == bunker) << ", " << (squad[1]->m_pBunker == bunker);
     Local().m_SelectedUnits.clear();
 }
 
