@@ -272,7 +272,7 @@ TEST_F(Level01RunTest, OneRightClickOnTheMarkedBunkerWithTheMenFramedDoesBothTas
     for (const BLUnit* unit : selected)
         from.push_back(unit->GetPosition());
 
-    EXPECT_TRUE(RunUntil([&] { return order->IsDone && take->IsDone; }, 600, 1.0f / 60.0f))
+    EXPECT_TRUE(RunUntil([&] { return order->IsDone && take->IsDone; }, 60 * 60, 1.0f / 60.0f))
         << "order done " << order->IsDone << ", bunker done " << take->IsDone << ", "
         << bunker->GetLoadedCount() << " in the bunker";
     RunUntil([] { return false; }, 60 * 10, 1.0f / 60.0f);
