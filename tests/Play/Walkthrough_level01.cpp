@@ -250,13 +250,40 @@ std::string SelectHero(const Report& report) {
     return ClearSelection + ClickOn(*hero);
 }
 
+// The enemy nearest the straight way between two points, within 2,500 of
+// it, or null.
+const Unit* EnemyOnTheWay(const Report& report, float x0, float z0, float x1, float z1) {
+    const Unit* found = nullptr;
+    float nearest = 2500.0f;
+    const float dx = x1 - x0, dz = z1 - z0;
+    const float length2 = std::max(dx * dx + dz * dz, 1.0f);
+    for (const Unit& unit : report.Units) {
+        if (unit.Player != 1 || unit.Health <= 0 || !unit.Movable())
+            continue;
+        const float t = std::clamp(((unit.X - x0) * dx + (unit.Z - z0) * dz) / length2, 0.0f, 1.0f);
+        const float d = std::hypot(unit.X - (x0 + t * dx), unit.Z - (z0 + t * dz));
+        if (d < nearest) {
+            nearest = d;
+            found = &unit;
+        }
+    }
+    return found;
+}
+
 // The hero back to where he stood when the gate was asked for, once he
 // stands somewhere else (selected alone, then a right click on the minimap).
+// An enemy by his way home is fought first by everyone, as at the gate: the
+// hero alone would walk into its fire.
 std::string HeroHome(const Report& report, const GateWatch& watch) {
     const Unit* hero = Hero(report);
     if (!watch.HomeKnown || !hero || hero->State != "Idle" ||
         std::hypot(hero->X - watch.HomeX, hero->Z - watch.HomeZ) < 1500.0f)
         return {};
+    if (const Unit* enemy = EnemyOnTheWay(report, hero->X, hero->Z, watch.HomeX, watch.HomeZ)) {
+        if (!enemy->OnScreen() || !InPlayArea(float(enemy->Sx), float(enemy->Sy)))
+            return OnMap("click", report, enemy->X, enemy->Z) + "wait 2\n";
+        return "key ctrl+a\nwait 2\n" + Step("rclick", float(enemy->Sx), float(enemy->Sy) - 10.0f);
+    }
     if (report.Selected.size() == 1 && report.Selected.count(hero->Id))
         return OnMap("rclick", report, watch.HomeX, watch.HomeZ);
     return SelectHero(report);
@@ -376,6 +403,17 @@ std::string TakeTheGate(const Report& report, std::map<int, std::vector<int>>& g
     return {};
 }
 
+// Everyone to the gathering point, the men in the bunkers first let out (the
+// escape is the whole column's: a man left in a bunker never gets there).
+// Everything he commands selected, the bunkers among it told to unload, then
+// everyone selected again and sent to the marker.
+std::string Escape(const Report& report) {
+    const std::string to = OnTaskMarker("rclick", report, "Уйти к точке сбора");
+    if (to.empty())
+        return {};
+    return "key ctrl+a\nwait 2\nkey u\nwait 2\nkey ctrl+a\nwait 2\n" + to;
+}
+
 struct Player01 {
     Squads Start;
     std::map<int, std::vector<int>> Garrisons; // who garrisons each gate bunker
@@ -418,8 +456,7 @@ struct Player01 {
         if (Pending(report, "Занять бункеры у ворот"))
             return steps + TakeTheGate(report, Garrisons, Gate);
         if (Pending(report, "Уйти к точке сбора"))
-            return steps + "key ctrl+a\nwait 2\n" +
-                   OnTaskMarker("rclick", report, "Уйти к точке сбора");
+            return steps + Escape(report);
         return steps + HeroHome(report, Gate);
     }
 };
@@ -478,7 +515,7 @@ TEST(level01, Won) {
                                             "," + std::to_string(int(hero->Z)) + ")\n" + steps);
                            return steps;
                        },
-                       800);
+                       1100);
     ASSERT_TRUE(ended) << walk.Now.Text << walk.Game.Logs() << walk.Recent();
     EXPECT_EQ(Result(walk.Now), 1) << walk.Now.Text;
     walk.Play(Shot("level01-won"), 2);
@@ -611,7 +648,7 @@ struct Follower {
         if (Pending(report, "Занять бункеры у ворот"))
             return steps + TakeTheGate(report, Garrisons, Gate);
         if (Pending(report, "Уйти к точке сбора"))
-            return steps + AllTo(report, "Уйти к точке сбора");
+            return steps + Escape(report);
         return steps + HeroHome(report, Gate);
     }
 };

@@ -64,11 +64,12 @@ struct March {
     bool Stay = false; // without an enemy in sight the force waits where it is
 
     std::string operator()(const Report& report) const {
-        Trace(report);
         std::string steps = Answer(report);
         const Unit* hero = Named(report, Lead, X, Z);
-        if (!hero)
+        if (!hero) {
+            Trace(report, steps);
             return steps;
+        }
         const Unit* enemy = nullptr;
         const auto near = [&](const Unit& unit) {
             return std::hypot(unit.X - hero->X, unit.Z - hero->Z);
@@ -85,8 +86,10 @@ struct March {
                      std::hypot(unit.X - X, unit.Z - Z) < std::hypot(enemy->X - X, enemy->Z - Z)))
                     enemy = &unit;
         // Fighting: left alone (a new order would break the fight off).
-        if (hero->State == "Attack")
+        if (hero->State == "Attack") {
+            Trace(report, steps);
             return steps;
+        }
         // A click that took nothing empties the selection, and the number
         // key does not always bring the group back: the force framed again
         // and made the group anew.
@@ -106,7 +109,11 @@ struct March {
             // click comes: a right click there would be a plain move; a
             // click that took nothing empties the selection, framed again
             // above at the next look).
-            if (enemy && OnPlayArea(enemy) && near(*enemy) < 3000)
+            // A building stays where it is drawn: a right click on it is
+            // the attack order itself, for every tank of the group.
+            if (enemy && OnPlayArea(enemy) && near(*enemy) < 3000 && !enemy->Movable())
+                steps += Step("rclick", enemy->Sx, enemy->Sy);
+            else if (enemy && OnPlayArea(enemy) && near(*enemy) < 3000)
                 steps += "key a\nwait 2\n" + Step("click", enemy->Sx, enemy->Sy);
             else if (enemy)
                 steps += OnMap("rclick", report, enemy->X, enemy->Z);
@@ -116,7 +123,9 @@ struct March {
         }
         // (The camera shows its point low on the screen: aimed south of it.)
         const Unit* focus = enemy ? enemy : hero;
-        return steps + OnMap("click", report, focus->X, focus->Z - 1500);
+        steps += OnMap("click", report, focus->X, focus->Z - 1500);
+        Trace(report, steps);
+        return steps;
     }
 };
 

@@ -301,6 +301,7 @@ TEST(level10, Won) {
     std::map<int, char> factoryKeys;
     int capture = -1;
     float captureOrdered = -1;
+    int sentLooks = 0; // looks in a row that sent a rifleman up to a point
     int sweep = -1;
     std::set<int> attackOn;
     int shots = 0, backTurn = 0;
@@ -667,12 +668,32 @@ TEST(level10, Won) {
                     select() +
                     OnMap("rclick", r, f.X + (goal->X - f.X) * part, f.Z + (goal->Z - f.Z) * part) +
                     "logicsteps " + std::to_string(steps) + "\n";
-            } else if ((crowd > 0 || clear < 10) && rd > 1500) {
+            } else if ((crowd > 0 || clear < 10 || sentLooks >= 3) && rd > 1500) {
+                // (Also when the rifleman sent up stays short of it: the
+                // force waiting on his way keeps him off.)
                 out += select() + OnMap("rclick", r, backX, backZ) + "wait 1\n";
                 note += " stepping back";
                 armyOrdered = true;
+                sentLooks = 0;
             } else if (!rifleman) {
-                note += " no rifleman";
+                // Every rifleman sits in a point taken before (the one who
+                // takes a point goes in with his squad once it is ours) and
+                // the food holds no more: the men of the point of ours
+                // nearest the goal are let out (it counts without a
+                // garrison), the bunker clicked and told to unload.
+                const Unit* held = nullptr;
+                for (int i = 0; i < 5; ++i)
+                    if (const Unit* b = PointBunker(r, i);
+                        b && b->Player == 0 && GarrisonOf(r, *b) > 0 &&
+                        (!held || std::hypot(b->X - goal->X, b->Z - goal->Z) <
+                                      std::hypot(held->X - goal->X, held->Z - goal->Z)))
+                        held = b;
+                if (held && !OnPlayArea(*held))
+                    out += OnMap("click", r, held->X, held->Z) + "wait 2\n";
+                else if (held)
+                    out +=
+                        Step("click", float(held->Sx), float(held->Sy)) + "wait 2\nkey u\nwait 2\n";
+                note += held ? " letting a garrison out" : " no rifleman";
                 armyOrdered = true;
             } else if (rd > 1500 && !OnPlayArea(*rifleman)) {
                 out += OnMap("click", r, rifleman->X, rifleman->Z) + "wait 2\n";
@@ -681,6 +702,7 @@ TEST(level10, Won) {
                        "wait 2\n" + OnMap("rclick", r, goal->X, goal->Z) + "wait 1\nlogicsteps " +
                        std::to_string(steps) + "\n";
                 note += " rifleman sent";
+                ++sentLooks;
                 armyOrdered = true;
             } else if (!OnPlayArea(*goal)) {
                 out += OnMap("click", r, goal->X, goal->Z) + "wait 2\n";

@@ -1,5 +1,6 @@
-// "level01": the mission's saved state, its set-up, the bunker check that
-// starts the Chinese assault, the defence countdown and the victory.
+// "level01": the mission's saved state, its set-up, the bunker checks (the
+// first bunker taken, the gate's that start the Chinese assault), the defence
+// countdown and the victory.
 #include "Missions/Campaign/BL_Mission01.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "Foundation/Base/BL_AppShell.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Simulation/Core/BL_AI.h"
+#include "Simulation/Core/BL_Event.h"
 #include "Simulation/Core/BL_EventLoad.h"
 #include "Simulation/Core/BL_EventTime.h"
 #include "Simulation/Core/BL_Group.h"
@@ -119,6 +121,12 @@ void BLMission01::Init() {
 void BLMission01::Update() {
     using namespace BLMission01File;
     BLMission::Update();
+    // "Займите бункер: выберите отряд и щёлкните по бункеру": any squad of
+    // the player's in the marked bunker does it, not only the one framed
+    // before (the task's own event waits for that one).
+    if (BLEvent* taken = g_pBLAI ? g_pBLAI->FindEvent("Freeze") : nullptr;
+        taken && taken->m_bActive && !taken->m_bPending && HeldCount("Bunk02") > 0)
+        taken->m_bPending = true;
     // "Займите оба бункера у ворот базы": the player's men in both gate
     // bunkers, two in each, complete the task and bring the assault.
     if (!m_pBeginAttack || HeldCount("Bunker_03") < 2 || HeldCount("Bunker_02") < 2)

@@ -130,7 +130,9 @@ void BLMission01::OnEvent(int function) {
         break;
     case 2:
         BLScript::ShowHintText("Level01Msg03");
-        Bind("Group_01", Controllable);
+        // No binding again here (the squad is his since event 1): a group's
+        // binding takes its men out of the selection, and the squad just
+        // framed is the one the hint asks to give an order.
         Timer("GroupSelection_");
         BLScript::ActivateEvent("Sel_Group");
         BLScript::GroupSetBlinking("Group_01", false);

@@ -354,6 +354,13 @@ void BLPlayer::ForgetUnit(BLUnit* unit) {
 void BLPlayer::RemoveFromSelection(BLUnit* unit) {
     std::erase(m_SelectedUnits, unit);
     std::erase(m_BoardingUnits, unit);
+    std::erase(m_CaptureBoarders, unit);
+    if (m_pCaptureBunker == unit) {
+        m_pCaptureBunker = nullptr;
+        m_CaptureBoarders.clear();
+    }
+    if (m_pBoardingTarget == unit)
+        m_pBoardingTarget = nullptr;
     ForgetUnit(unit);
     if (m_pPlacedBuilding == unit) {
         m_pPlacedBuilding = nullptr;

@@ -120,6 +120,9 @@ public:
     // ---- Orders (BL_PlayerOrders.cpp) ----
     virtual void TakeSelection();
     virtual void UpdateSendedUnits();
+    // Sends the men of a boarding order that took a bunker over into it once
+    // it is this player's.
+    void UpdateCaptureBoarding();
     bool ValidateOrderPoint(const D3DXVECTOR3& point) const;
     void OrderSelectionAttack(BLUnit* target);
     void AddSelectedUnitsTask(const BLTask& task, const std::vector<D3DXVECTOR3>& points);
@@ -172,6 +175,13 @@ public:
     BLUnit* m_pPlacedBuilding = nullptr;
     bool m_bPlacingBuilding = false;
     std::vector<BLUnit*> m_BoardingUnits;
+    // The bunker that a boarding order sent men onto, and those men, while
+    // a capture keeps them outside: the order ends for each as he reaches it,
+    // so the men go in when it has become the player's. Not saved: a game
+    // loaded meanwhile leaves them standing by it.
+    BLUnit* m_pBoardingTarget = nullptr;
+    BLUnit* m_pCaptureBunker = nullptr;
+    std::vector<BLUnit*> m_CaptureBoarders;
     std::unique_ptr<BLHierarchy> m_pHierarchy;
     int m_iFood = 0;      // capacity
     int m_iFoodUsage = 0; // used

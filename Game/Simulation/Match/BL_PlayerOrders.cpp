@@ -22,6 +22,7 @@
 #include "Simulation/Buildings/BL_Hierarchy.h"
 #include "Simulation/Core/BL_AI.h"
 #include "Simulation/Core/BL_Group.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Simulation/Core/BL_UpgradeManager.h"
 #include "Simulation/Map/BL_PathFinder.h"
 #include "Simulation/Match/BL_GameProcess.h"
@@ -32,6 +33,7 @@
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_BuildingUnit.h"
+#include "Units/Types/BL_BunkerUnit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
@@ -112,6 +114,102 @@ bool HasBoardingEnded(const std::vector<BLUnit*>& units) {
     });
 }
 
+// What a man goes into a bunker with: his whole squad in squad mode, else
+// himself alone.
+const void* EntryOf(const BLUnit* man) {
+    if (g_GameSettings.g_UseSquads && man->m_pSquad && man->m_pSquad->GetMemberCount() > 0)
+        return man->m_pSquad;
+    return man;
+}
+
+int EntrySize(const BLUnit* man) {
+    return EntryOf(man) == man ? 1 : man->m_pSquad->GetMemberCount();
+}
+
+// The men ordered onto a bunker, in the order given, split into those it takes
+// in and the rest: whole squads, the first given first, while it holds fewer
+// squads than its count and has a place for every man of the next one. A
+// bunker another player's men hold takes none.
+void SplitByRoom(const BLBunkerUnit& bunker, int player, const std::vector<BLUnit*>& men,
+                 std::vector<BLUnit*>& in, std::vector<BLUnit*>& out) {
+    const bool foreign = bunker.GetLoadedCount() > 0 && bunker.m_iPlayer != player;
+    int squads = foreign ? 0 : bunker.m_iSquadCount - BLAI::CountSquadLeaders(bunker.m_LoadedUnits);
+    int places = bunker.m_iPlaces - bunker.GetLoadedCount();
+    std::vector<std::pair<const void*, bool>> entries; // each squad once, and whether it fits
+    for (BLUnit* man : men) {
+        const void* entry = EntryOf(man);
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [entry](const auto& seen) { return seen.first == entry; });
+        if (it == entries.end()) {
+            const int size = EntrySize(man);
+            const bool fits = squads > 0 && size <= places;
+            if (fits) {
+                --squads;
+                places -= size;
+            }
+            entries.emplace_back(entry, fits);
+            it = std::prev(entries.end());
+        }
+        (it->second ? in : out).push_back(man);
+    }
+}
+
+// Sends the units a bunker has no room for to its door: each squad (or man in
+// none) to a spot of its own a cell and a half beyond the bunker's places, the
+// spots side by side on the side they come from. The click filter
+// keeps the boarding order it saw last: the same click again must not send
+// the boarders anew (a capturer sent again gives his capture up).
+void SendToDoor(const BLBunkerUnit& bunker, const std::vector<BLUnit*>& units) {
+    if (!g_pBLAI || units.empty())
+        return;
+    const D3DXVECTOR3 at = bunker.GetPosition();
+    D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
+    for (const BLUnit* unit : units)
+        centre += unit->GetPosition();
+    centre /= static_cast<float>(units.size());
+    const float facing = std::abs(centre.x - at.x) + std::abs(centre.z - at.z) > 1.0f
+                             ? std::atan2(centre.z - at.z, centre.x - at.x)
+                             : -1.5707964f;
+    float reach = bunker.m_fCollisionRadius;
+    for (int i = 0; bunker.m_bPlacesValid && i < bunker.m_iPlaces && i < BLBunkerUnit::MaxPlaces;
+         ++i)
+        reach = std::max(reach, DistanceXZ(bunker.m_Places[i].Position, at));
+    float cell = BLPathFinder::Instance ? BLPathFinder::Instance->m_fCellSizeX : 0.0f;
+    if (cell <= 0.0f)
+        cell = 100.0f;
+    const float radius = reach + 1.5f * cell;
+    // Three cells apart, as the formation sets squads and lone men apart.
+    const float step = 3.0f * cell / radius;
+
+    std::vector<const void*> entries;
+    for (const BLUnit* unit : units)
+        if (std::find(entries.begin(), entries.end(), EntryOf(unit)) == entries.end())
+            entries.push_back(EntryOf(unit));
+    BLAI& ai = *g_pBLAI;
+    const int kind = ai.m_iLastOrderKind;
+    const D3DXVECTOR3 target = ai.m_vLastOrderTarget;
+    const float time = ai.m_fLastClickTime;
+    std::vector<BLUnit*> last = ai.m_LastOrderUnits;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        // The middle first, then alternately to either side.
+        const float side = (k % 2 == 0 ? 1.0f : -1.0f) * static_cast<float>((k + 1) / 2);
+        const float angle = facing + side * step;
+        D3DXVECTOR3 spot(at.x + radius * std::cos(angle), at.y, at.z + radius * std::sin(angle));
+        if (g_pBLTerrain)
+            spot.y = g_pBLTerrain->GetHeight(spot.x, spot.z);
+        std::vector<BLUnit*> members;
+        for (BLUnit* unit : units)
+            if (EntryOf(unit) == entries[k])
+                members.push_back(unit);
+        ai.m_iLastOrderKind = -1;
+        ai.SendUnits(0, members, spot, D3DXVECTOR3(0.0f, 0.0f, 0.0f), true);
+    }
+    ai.m_iLastOrderKind = kind;
+    ai.m_vLastOrderTarget = target;
+    ai.m_fLastClickTime = time;
+    ai.m_LastOrderUnits = std::move(last);
+}
+
 // An ability's upgrade, ready when it exists and its cooldown slot is 0.
 const BLUpgrade* ReadyAbility(const BLPlayer& player, const BLSpecialAbilityRow& ability) {
     const BLUpgrade* found =
@@ -156,6 +254,25 @@ void OrderByTarget(const PendingOrder& o) {
         if (g_pBLAI && HasBoardingEnded(p.m_BoardingUnits))
             g_pBLAI->m_iLastOrderKind = -1;
         Send(p.m_iTargetKind == 2 ? 4 : 5, p.m_BoardingUnits, o.Point, o.Facing, false);
+        if (auto* bunker =
+                p.m_iTargetKind == 2 ? dynamic_cast<BLBunkerUnit*>(p.m_pBoardingTarget) : nullptr) {
+            // The click chose the boarders among the selection; everybody
+            // else goes to the door.
+            std::vector<BLUnit*> door;
+            for (BLUnit* unit : p.m_SelectedUnits)
+                if (!unit->m_bInTransport &&
+                    std::find(p.m_BoardingUnits.begin(), p.m_BoardingUnits.end(), unit) ==
+                        p.m_BoardingUnits.end())
+                    door.push_back(unit);
+            SendToDoor(*bunker, door);
+            // A bunker not yet the player's is taken over first; the men
+            // kept outside by that go in afterwards (UpdateCaptureBoarding).
+            if (bunker->m_iPlayer != p.m_iNumber && !p.m_BoardingUnits.empty()) {
+                p.m_pCaptureBunker = bunker;
+                p.m_CaptureBoarders = p.m_BoardingUnits;
+            }
+        }
+        p.m_pBoardingTarget = nullptr;
         p.m_iTargetKind = 0;
         p.m_BoardingUnits.clear();
         break;
@@ -343,13 +460,25 @@ void BLPlayer::TakeSelection() {
                                         target->m_iPlayer == m_iNumber &&
                                         target->GetOwnership() == BLOwnership::LocalCounted;
                 if (bunker || ownCarrier) {
+                    m_pBoardingTarget = target;
                     m_BoardingUnits.clear();
+                    // A bunker takes whole squads in the order they were
+                    // selected, as many as it has room for; everybody else
+                    // is sent to its door with the order.
+                    auto* garrison = bunker ? dynamic_cast<BLBunkerUnit*>(target) : nullptr;
+                    std::vector<BLUnit*> infantry, boarders, door;
                     for (BLUnit* unit : m_SelectedUnits)
-                        if (unit->m_iUnitKind == BLUnitKind::Infantry) {
-                            unit->OrderAttack(target);
-                            m_BoardingUnits.push_back(unit);
-                        }
-                    if (!m_BoardingUnits.empty()) {
+                        if (unit->m_iUnitKind == BLUnitKind::Infantry)
+                            infantry.push_back(unit);
+                    if (garrison)
+                        SplitByRoom(*garrison, m_iNumber, infantry, boarders, door);
+                    else
+                        boarders = std::move(infantry);
+                    for (BLUnit* unit : boarders) {
+                        unit->OrderAttack(target);
+                        m_BoardingUnits.push_back(unit);
+                    }
+                    if (!m_BoardingUnits.empty() || (garrison && !m_SelectedUnits.empty())) {
                         m_iTargetKind = bunker ? 2 : 3;
                         if (target->m_pModel)
                             target->m_pModel->BlinkAsTarget();
@@ -366,7 +495,55 @@ void BLPlayer::TakeSelection() {
 
 // ---- The pending order ----
 
+namespace {
+
+// Men given another order leave the boarding that waits for a capture.
+void LeaveCaptureBoarding(BLPlayer& player, const std::vector<BLUnit*>& units) {
+    std::erase_if(player.m_CaptureBoarders, [&](const BLUnit* man) {
+        return std::find(units.begin(), units.end(), man) != units.end();
+    });
+}
+
+} // namespace
+
+void BLPlayer::UpdateCaptureBoarding() {
+    BLUnit* bunker = m_pCaptureBunker;
+    if (!bunker)
+        return;
+    std::erase_if(m_CaptureBoarders,
+                  [](const BLUnit* man) { return !man->IsTargetable() || man->m_bInTransport; });
+    if (!m_CaptureBoarders.empty() && bunker->IsTargetable()) {
+        // Men on their way enter or stand by it as they arrive; the capturer
+        // stands until the bunker is taken.
+        if (std::any_of(m_CaptureBoarders.begin(), m_CaptureBoarders.end(),
+                        [bunker](const BLUnit* man) {
+                            return man->m_iMoveType == 4 || man->m_pCaptureObject == bunker;
+                        }))
+            return;
+        // Taken over: the men standing by it go in as a boarding order of
+        // their own puts them in, whole squads in the order they were
+        // selected while it has room (the order chose them by it; somebody
+        // may have gone in meanwhile). One it would refuse is pushed off its
+        // walls instead of standing still, so he is not sent.
+        auto* garrison = dynamic_cast<BLBunkerUnit*>(bunker);
+        if (garrison && bunker->m_iPlayer == m_iNumber && g_pBLAI) {
+            std::vector<BLUnit*> sent, left;
+            SplitByRoom(*garrison, m_iNumber, m_CaptureBoarders, sent, left);
+            for (BLUnit* man : sent)
+                man->OrderAttack(bunker);
+            if (!sent.empty()) {
+                g_pBLAI->m_iLastOrderKind = -1;
+                Send(4, sent, bunker->GetPosition(), D3DXVECTOR3(0.0f, 0.0f, 0.0f), false);
+            }
+        }
+    }
+    // Sent in, or the capture given up: nothing waits any more.
+    m_pCaptureBunker = nullptr;
+    m_CaptureBoarders.clear();
+}
+
 void BLPlayer::UpdateSendedUnits() {
+    UpdateCaptureBoarding();
     if (!m_bOrdersChanged)
         return;
     m_bOrdersChanged = false;
@@ -406,8 +583,13 @@ void BLPlayer::UpdateSendedUnits() {
             unit->PopOrder();
             taken.push_back(unit);
         }
+        LeaveCaptureBoarding(*this, taken);
         Send(patrol ? 1 : 0, taken, point, facing, !patrol);
     } else {
+        // A frame or a click that only selects gives no order: the men keep
+        // waiting to go in.
+        if (m_bOrderPending)
+            LeaveCaptureBoarding(*this, m_SelectedUnits);
         for (BLUnit* unit : m_SelectedUnits)
             unit->ClearOrders();
         const int mode = ToInt(m_iCommandMode);
@@ -509,6 +691,7 @@ void BLPlayer::AddSelectedUnitsTask(const BLTask& task, const std::vector<D3DXVE
 
 void BLPlayer::StopSelectedUnits() {
     m_iCommandMode = BLCommandMode::None;
+    LeaveCaptureBoarding(*this, m_SelectedUnits);
     for (BLUnit* unit : m_SelectedUnits) {
         if (unit->m_bHold)
             continue;
@@ -520,6 +703,7 @@ void BLPlayer::StopSelectedUnits() {
 
 void BLPlayer::ClearSelectedUnitsOrders() {
     m_iCommandMode = BLCommandMode::None;
+    LeaveCaptureBoarding(*this, m_SelectedUnits);
     for (BLUnit* unit : m_SelectedUnits) {
         unit->StopWhereItStands();
         unit->ClearOrders();

@@ -4,10 +4,13 @@
 // the unit under the cursor. A click on the bunker's roof finds the bunker, one
 // on a soldier standing before, beside or in it finds the soldier, one on the
 // ground beside them finds nothing. Then the right clicks on the roof go the
-// player's way: the first takes the empty bunker over for the selected
-// rifleman's side; the next, after a move or at once, puts him inside.
+// player's way: the first takes the empty bunker over for the selected men's
+// side and then puts them inside, whole squads in the order they were
+// selected, as many as it holds; the rest stand at its door.
 #include "Game/Simulation/States/LevelOrders.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "Foundation/Support/BL_Util.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Core/State/ZK_Viewport.h"
+#include "Simulation/Core/BL_Squad.h"
 #include "Units/Types/BL_BunkerUnit.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -22,6 +26,7 @@ namespace BunkerClickLevelTestFile {
 
 namespace {
 
+using LevelOrders::Distance;
 using LevelOrders::Local;
 using Zelkor::ZK;
 
@@ -40,9 +45,10 @@ protected:
         return nullptr;
     }
 
-    // The level's empty bunker, the camera looking down at it.
-    BLBunkerUnit* LoadBunker() {
-        if (!Load("level01", false))
+    // The level's empty bunker, the camera looking down at it (the riflemen
+    // made afterwards in squads or each alone).
+    BLBunkerUnit* LoadBunker(bool squads = false) {
+        if (!Load("level01", squads))
             return nullptr;
         auto* bunker = dynamic_cast<BLBunkerUnit*>(Named("Bunker_04"));
         if (!bunker || !bunker->m_pModel || bunker->GetLoadedCount() != 0)
@@ -224,10 +230,9 @@ TEST_F(BunkerClickLevelTest, ARightClickOnTheRoofTakesTheBunkerAndTheNextOnePuts
     Local().m_SelectedUnits.clear();
 }
 
-// The order that takes the bunker over ends there, the rifleman standing
-// outside: the same order given again at once is no double click and puts him
-// in.
-TEST_F(BunkerClickLevelTest, TheSameRightClickOnTheRoofAfterTheCapturePutsTheRiflemanIn) {
+// The order that takes the bunker over puts the rifleman in once it is his
+// side's; the same order given again at once keeps him there.
+TEST_F(BunkerClickLevelTest, TheRightClickThatTakesTheBunkerPutsTheRiflemanIn) {
     RoofOrder order;
     OrderARiflemanOntoTheRoof(order);
     if (HasFatalFailure())
@@ -237,16 +242,249 @@ TEST_F(BunkerClickLevelTest, TheSameRightClickOnTheRoofAfterTheCapturePutsTheRif
     const D3DXVECTOR3 at = order.At, roof = order.Roof;
     ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == rifleman->m_iPlayer; }))
         << "the bunker was never taken over";
-    // The capture itself leaves him standing outside.
-    Play(30);
-    EXPECT_EQ(bunker->GetLoadedCount(), 0);
+    EXPECT_TRUE(Play(60 * 10, [&] { return rifleman->m_pBunker == bunker; }))
+        << "the capturer stayed outside";
 
     RightClickAt({rifleman}, roof, at.y);
-    EXPECT_TRUE(Play(60 * 40, [&] { return rifleman->m_pBunker == bunker; }))
-        << "the rifleman never went in";
+    Play(60 * 5);
+    EXPECT_EQ(rifleman->m_pBunker, bunker);
     EXPECT_EQ(bunker->GetLoadedCount(), 1);
     Local().m_SelectedUnits.clear();
 }
+
+// Riflemen each in no squad framed together and sent onto the empty bunker by
+// one right click on its roof, every man reaching it while the first one there
+// takes it over: once it is theirs the men go in as long as it has room (a man
+// in no squad counts as one of the squads it holds); the others are sent to it
+// and stand by it. The same click once more, all still selected, lets no one
+// else in.
+TEST_F(BunkerClickLevelTest, EveryManOfASquadOrderedOntoTheBunkerGoesInWhileItHasRoom) {
+    BLBunkerUnit* bunker = LoadBunker();
+    ASSERT_NE(bunker, nullptr);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const float height = Size(bunker).y;
+    ASSERT_GT(height, 0.0f);
+    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * height, 0.0f);
+
+    // Side by side across the way to it: all reach it within the capture.
+    std::vector<BLUnit*> squad;
+    for (int i = 0; i < 5; ++i) {
+        BLUnit* man = Make("RussianInfantry", at + D3DXVECTOR3(-2800.0f + 200.0f * float(i), 0.0f,
+                                                               -2000.0f - 200.0f * float(i)));
+        ASSERT_NE(man, nullptr);
+        squad.push_back(man);
+    }
+    ASSERT_NE(squad.front()->m_iPlayer, bunker->m_iPlayer);
+    ASSERT_GE(bunker->m_iSquadCount, 2);
+    ASSERT_LT(bunker->m_iSquadCount, int(squad.size())) << "the case needs men left over";
+    const auto inside = [&] {
+        int count = 0;
+        for (const BLUnit* man : squad)
+            count += man->m_pBunker == bunker ? 1 : 0;
+        return count;
+    };
+    const auto report = [&] {
+        std::string text;
+        for (const BLUnit* man : squad)
+            text += " [" + std::string(man->m_pBunker == bunker ? "in" : "out") + ", move type " +
+                    std::to_string(man->m_iMoveType) + ", " +
+                    std::to_string(int(Distance(man, bunker))) + " away]";
+        return text;
+    };
+
+    RightClickAt(squad, roof, at.y);
+    ASSERT_EQ(squad.front()->GetMousePointUnit(), bunker) << "the click went to the ground";
+    ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == squad.front()->m_iPlayer; }))
+        << "the bunker was never taken over";
+    EXPECT_TRUE(Play(60 * 20, [&] { return inside() == bunker->m_iSquadCount; }))
+        << inside() << " of " << bunker->m_iSquadCount << " went in:" << report();
+    // The others' walk to its door ends.
+    Play(60 * 30, [&] {
+        return std::all_of(squad.begin(), squad.end(), [](const BLUnit* man) {
+            return man->m_pBunker || man->m_iUnitState == BLUnitState::Idle;
+        });
+    });
+    Play(60 * 5);
+    EXPECT_EQ(inside(), bunker->m_iSquadCount) << report();
+    EXPECT_EQ(bunker->GetLoadedCount(), inside());
+    for (const BLUnit* man : squad) {
+        if (!man->m_pBunker) {
+            EXPECT_EQ(man->m_iUnitState, BLUnitState::Idle) << "a man left out walks:" << report();
+        }
+    }
+
+    RightClickAt(squad, roof, at.y);
+    Play(60 * 20);
+    EXPECT_EQ(inside(), bunker->m_iSquadCount) << "after the same click again:" << report();
+    EXPECT_EQ(bunker->GetLoadedCount(), inside());
+    Local().m_SelectedUnits.clear();
+}
+
+// The squad's number key pressed while its men walk onto the bunker only
+// selects them, as any frame does: it gives no order, so it does not take them
+// off the order that puts them in once the bunker is theirs.
+TEST_F(BunkerClickLevelTest, SelectingTheSquadOnItsWayKeepsItGoingIn) {
+    BLBunkerUnit* bunker = LoadBunker();
+    ASSERT_NE(bunker, nullptr);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * Size(bunker).y, 0.0f);
+    ASSERT_GE(bunker->m_iSquadCount, 2);
+    std::vector<BLUnit*> squad;
+    for (int i = 0; i < 2; ++i) {
+        BLUnit* man =
+            Make("RussianInfantry", at + D3DXVECTOR3(-2800.0f + 300.0f * float(i), 0.0f, -2000.0f));
+        ASSERT_NE(man, nullptr);
+        squad.push_back(man);
+    }
+    Local().m_SelectedUnits = squad;
+    Local().AssignHotkeyGroup(1);
+
+    RightClickAt(squad, roof, at.y);
+    ASSERT_EQ(squad.front()->GetMousePointUnit(), bunker) << "the click went to the ground";
+    Play(60);
+    ASSERT_NE(bunker->m_iPlayer, squad.front()->m_iPlayer) << "taken over before the key";
+    Local().m_SelectedUnits.clear();
+    g_pBLInput->SelectQuickSquad(1);
+    App.OnFrameEnd();
+    Play(1);
+    EXPECT_EQ(Local().m_SelectedUnits.size(), squad.size()) << "the key did not select the squad";
+
+    ASSERT_TRUE(Play(60 * 40, [&] { return bunker->m_iPlayer == squad.front()->m_iPlayer; }))
+        << "the bunker was never taken over";
+    EXPECT_TRUE(Play(
+        60 * 20, [&] { return squad[0]->m_pBunker == bunker && squad[1]->m_pBunker == bunker; }))
+        << "in: " << (squad[0]->m_pBunker == bunker) << ", " << (squad[1]->m_pBunker == bunker);
+    Local().m_SelectedUnits.clear();
+}
+
+// One right click on a bunker with squads selected in squad mode: whole
+// squads go in in the order they were selected (not the nearest), as many as
+// it holds (squads and places); every selected squad it has no room for is
+// sent to its door and stands there. Ivan, in no squad, is one of the squads
+// it holds.
+struct Selection {
+    const char* Name;
+    bool Ivan;               // Ivan selected first
+    std::vector<int> Squads; // the riflemen of each squad selected, in order
+    int Nearest;             // the squad put down nearest the bunker, -1 none
+    int Held;                // riflemen of a squad of ours already inside
+    bool IvanIn;             // whether Ivan goes in
+    std::vector<bool> In;    // whether each squad goes in
+};
+
+void PrintTo(const Selection& s, std::ostream* out) {
+    *out << s.Name;
+}
+
+const Selection Selections[] = {
+    {"OneSquad", false, {4}, -1, 0, false, {true}},
+    {"IvanAndASquad", true, {4}, -1, 0, true, {true}},
+    {"ThreeSquadsTheLastNearest", false, {3, 3, 3}, 2, 0, false, {true, true, false}},
+    {"IvanAndTwoSquads", true, {3, 3}, 1, 0, true, {true, false}},
+    {"AnOwnedBunkerWithASquadIn", false, {3, 3}, 1, 2, false, {true, false}},
+    // Three places left: the squad of four does not fit, the next one does.
+    {"AnOwnedBunkerWithPlacesForTheSecondSquadOnly", false, {4, 2}, -1, 3, false, {false, true}},
+};
+
+class BunkerSelectionTest : public BunkerClickLevelTest,
+                            public testing::WithParamInterface<Selection> {
+protected:
+    // Riflemen of the player side by side about a point, made a squad.
+    std::vector<BLUnit*> MakeSquad(int count, const D3DXVECTOR3& at) {
+        std::vector<BLUnit*> men;
+        auto squad = std::make_unique<BLSquad>(g_pBLAI->m_nSquadCount++);
+        for (int i = 0; i < count; ++i) {
+            BLUnit* man = Make("RussianInfantry",
+                               at + D3DXVECTOR3(150.0f * float(i), 0.0f, -150.0f * float(i)));
+            if (!man)
+                return {};
+            squad->AddUnit(man, true);
+            men.push_back(man);
+        }
+        squad->m_iSize = count;
+        g_pBLAI->AddSquad(std::move(squad));
+        return men;
+    }
+};
+
+TEST_P(BunkerSelectionTest, WholeSquadsGoInInTheirOrderAndTheRestStandAtTheDoor) {
+    const Selection& c = GetParam();
+    BLBunkerUnit* bunker = LoadBunker(true);
+    ASSERT_NE(bunker, nullptr);
+    ASSERT_EQ(bunker->m_iSquadCount, 2);
+    ASSERT_EQ(bunker->m_iPlaces, 6);
+    const D3DXVECTOR3 at = bunker->GetPosition();
+    const D3DXVECTOR3 roof = at + D3DXVECTOR3(0.0f, 0.75f * Size(bunker).y, 0.0f);
+    if (c.Held > 0) {
+        const std::vector<BLUnit*> held = MakeSquad(c.Held, at + D3DXVECTOR3(0.0f, 0.0f, 2500.0f));
+        ASSERT_EQ(held.size(), std::size_t(c.Held));
+        ASSERT_TRUE(bunker->TryLoadUnit(held.front()));
+        ASSERT_EQ(bunker->GetLoadedCount(), c.Held);
+        ASSERT_EQ(bunker->m_iPlayer, held.front()->m_iPlayer);
+    }
+
+    // South-west of it, each squad farther than the one before, but the
+    // one put nearest.
+    std::vector<BLUnit*> selected;
+    BLUnit* ivan = nullptr;
+    if (c.Ivan) {
+        ivan = Make("RussianIvan", at + D3DXVECTOR3(-2200.0f, 0.0f, -2800.0f));
+        ASSERT_NE(ivan, nullptr);
+        selected.push_back(ivan);
+    }
+    std::vector<std::vector<BLUnit*>> squads;
+    for (std::size_t i = 0; i < c.Squads.size(); ++i) {
+        const float away = int(i) == c.Nearest ? 2800.0f : 3600.0f + 500.0f * float(i);
+        squads.push_back(MakeSquad(c.Squads[i], at + D3DXVECTOR3(-away, 0.0f, -away)));
+        ASSERT_EQ(squads.back().size(), std::size_t(c.Squads[i]));
+        selected.insert(selected.end(), squads.back().begin(), squads.back().end());
+    }
+    std::vector<float> from;
+    for (const BLUnit* unit : selected)
+        from.push_back(Distance(unit, bunker));
+    const auto report = [&] {
+        std::string text;
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            text += " [" + std::string(selected[i] == ivan ? "Ivan" : "rifleman") + " " +
+                    (selected[i]->m_pBunker == bunker ? "in" : "out") + ", from " +
+                    std::to_string(int(from[i])) + " to " +
+                    std::to_string(int(Distance(selected[i], bunker))) + "]";
+        return text;
+    };
+    int expected = c.Held + (c.IvanIn ? 1 : 0);
+    for (std::size_t i = 0; i < c.Squads.size(); ++i)
+        expected += c.In[i] ? c.Squads[i] : 0;
+
+    RightClickAt(selected, roof, at.y);
+    ASSERT_TRUE(std::any_of(selected.begin(), selected.end(), [bunker](BLUnit* unit) {
+        return unit->GetMousePointUnit() == bunker;
+    })) << "the click went to the ground";
+    EXPECT_TRUE(Play(60 * 60, [&] { return bunker->GetLoadedCount() == expected; }))
+        << bunker->GetLoadedCount() << " inside, " << expected << " expected:" << report();
+    Play(60 * 8);
+    EXPECT_EQ(bunker->GetLoadedCount(), expected) << report();
+    if (ivan) {
+        EXPECT_EQ(ivan->m_pBunker == bunker, c.IvanIn) << report();
+    }
+    for (std::size_t i = 0; i < squads.size(); ++i)
+        for (const BLUnit* man : squads[i])
+            EXPECT_EQ(man->m_pBunker == bunker, c.In[i]) << "squad " << i << ":" << report();
+    // Every one left outside was sent: he came to the bunker and stands.
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        const BLUnit* unit = selected[i];
+        if (unit->m_pBunker)
+            continue;
+        EXPECT_LT(Distance(unit, bunker), from[i] - 300.0f) << "never sent:" << report();
+        EXPECT_LT(Distance(unit, bunker), 3200.0f) << "short of the door:" << report();
+        EXPECT_EQ(unit->m_iUnitState, BLUnitState::Idle) << "still walking:" << report();
+    }
+    Local().m_SelectedUnits.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, BunkerSelectionTest, testing::ValuesIn(Selections),
+                         [](const testing::TestParamInfo<Selection>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace
 
