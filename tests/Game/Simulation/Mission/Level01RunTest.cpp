@@ -20,6 +20,7 @@
 #include "Simulation/Match/BL_Objectives.h"
 #include "Missions/Campaign/BL_Mission01.h"
 #include "Presentation/Input/BL_Input.h"
+#include "Support/LookDownCamera.h"
 #include "Presentation/Overlay/BL_Selection.h"
 #include "World/Objects/BL_ChrEntity.h"
 
@@ -119,37 +120,9 @@ public:
         if (!g_pBLInput)
             OwnInput = std::make_unique<BLInput>();
     }
-    ~Mouse() {
-        ZK.ViewMatrix = SavedView;
-        ZK.CameraMatrix = SavedCamera;
-        ZK.CurrentViewport = SavedViewport;
-    }
-
     // Above and behind the point (towards -z), looking down at it.
-    void LookAt(const D3DXVECTOR3& at) {
-        g_GameSettings.r_ScreenWidth = 1024;
-        g_GameSettings.r_ScreenHeight = 768;
-        Viewport.CenterX = 512.0f;
-        Viewport.CenterY = 384.0f;
-        Viewport.HalfWidth = 512.0f;
-        Viewport.HalfHeight = 384.0f;
-        ZK.CurrentViewport = &Viewport;
-        Eye = at + D3DXVECTOR3(0.0f, 4000.0f, -2800.0f);
-        const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
-        D3DXMatrixLookAtLH(&ZK.ViewMatrix, &Eye, &at, &up);
-        ZK.CameraMatrix = ZK.ViewMatrix;
-    }
-
-    // The cursor on that world point, whose ray meets the ground at the
-    // given height; whether it is on the screen.
-    bool PointAt(const D3DXVECTOR3& world, float ground) {
-        D3DXVECTOR2 screen;
-        BL_Util::WorldToScreen(world, nullptr, screen);
-        const float t = (Eye.y - ground) / (Eye.y - world.y);
-        g_pBLInput->m_vMousePosition = D3DXVECTOR3(screen.x, screen.y, 0.0f);
-        g_pBLInput->m_vGroundPoint = Eye + (world - Eye) * t;
-        return screen.x >= 0.0f && screen.x < 1024.0f && screen.y >= 0.0f && screen.y < 768.0f;
-    }
+    void LookAt(const D3DXVECTOR3& at) { Camera.LookAt(at, 4000.0f, 2800.0f); }
+    bool PointAt(const D3DXVECTOR3& world, float ground) { return Camera.PointAt(world, ground); }
 
     // A left click on a unit's foot.
     bool Click(const BLUnit* unit) {
@@ -195,10 +168,7 @@ private:
     }
 
     BLGameApplication& App;
-    D3DXVECTOR3 Eye{0.0f, 0.0f, 0.0f};
-    Zelkor::ZKViewport Viewport;
-    D3DXMATRIX SavedView = ZK.ViewMatrix, SavedCamera = ZK.CameraMatrix;
-    Zelkor::ZKViewport* SavedViewport = ZK.CurrentViewport;
+    LookDownCamera Camera;
     std::unique_ptr<BLSelection> OwnSelection;
     std::unique_ptr<BLInput> OwnInput;
 };

@@ -8,6 +8,7 @@
 // side and then puts them inside, whole squads in the order they were
 // selected, as many as it holds; the rest stand at its door.
 #include "Game/Simulation/States/LevelOrders.h"
+#include "Support/LookDownCamera.h"
 
 #include <algorithm>
 #include <memory>
@@ -32,12 +33,6 @@ using Zelkor::ZK;
 
 class BunkerClickLevelTest : public LevelOrders::Fixture {
 protected:
-    ~BunkerClickLevelTest() override {
-        ZK.ViewMatrix = SavedView;
-        ZK.CameraMatrix = SavedCamera;
-        ZK.CurrentViewport = SavedViewport;
-    }
-
     BLUnit* Named(const std::string& name) const {
         for (BLUnit* unit : App.m_Units)
             if (unit->m_sName == name)
@@ -88,30 +83,13 @@ protected:
     }
 
     // A camera above and behind the point (towards -z), looking down at it as
-    // the game's camera does, on a 1024 x 768 screen that sees 90 degrees
-    // each way.
-    void LookAt(const D3DXVECTOR3& at) {
-        g_GameSettings.r_ScreenWidth = 1024;
-        g_GameSettings.r_ScreenHeight = 768;
-        Viewport.CenterX = 512.0f;
-        Viewport.CenterY = 384.0f;
-        Viewport.HalfWidth = 512.0f;
-        Viewport.HalfHeight = 384.0f;
-        ZK.CurrentViewport = &Viewport;
-        Eye = at + D3DXVECTOR3(0.0f, 3000.0f, -2100.0f);
-        const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
-        D3DXMatrixLookAtLH(&ZK.ViewMatrix, &Eye, &at, &up);
-        ZK.CameraMatrix = ZK.ViewMatrix;
-    }
+    // the game's camera does.
+    void LookAt(const D3DXVECTOR3& at) { Camera.LookAt(at, 3000.0f, 2100.0f); }
 
     // The cursor on the screen point of that world point, whose ray meets the
     // ground at the given height: the frame looks for the unit under it.
     void PointAt(const D3DXVECTOR3& world, float ground) {
-        D3DXVECTOR2 screen;
-        BL_Util::WorldToScreen(world, nullptr, screen);
-        const float t = (Eye.y - ground) / (Eye.y - world.y);
-        g_pBLInput->m_vMousePosition = D3DXVECTOR3(screen.x, screen.y, 0.0f);
-        g_pBLInput->m_vGroundPoint = Eye + (world - Eye) * t;
+        Camera.PointAt(world, ground);
         App.UpdateFrameSelection();
     }
 
@@ -126,10 +104,7 @@ protected:
         App.OnFrameEnd();
     }
 
-    D3DXVECTOR3 Eye{0.0f, 0.0f, 0.0f};
-    Zelkor::ZKViewport Viewport;
-    D3DXMATRIX SavedView = ZK.ViewMatrix, SavedCamera = ZK.CameraMatrix;
-    Zelkor::ZKViewport* SavedViewport = ZK.CurrentViewport;
+    LookDownCamera Camera;
 };
 
 TEST_F(BunkerClickLevelTest, TheUnitUnderTheCursorIsTheOneDrawnThere) {
