@@ -37,6 +37,19 @@ LONG Edge(LONG v, UINT full, UINT image) {
     return static_cast<LONG>((static_cast<int64_t>(v) * image + full / 2) / full);
 }
 
+// Copies a picture of `from` pixels into one of `to` pixels, each taking its
+// nearest source pixel (`bytes` a pixel, rows `fromPitch` and `toPitch` apart).
+void ResampleNearest(const BYTE* from, UINT fromWidth, UINT fromHeight, size_t fromPitch, BYTE* to,
+                     UINT toWidth, UINT toHeight, size_t toPitch, size_t bytes) {
+    for (UINT y = 0; y < toHeight; ++y) {
+        const BYTE* row = from + static_cast<size_t>(y) * fromHeight / toHeight * fromPitch;
+        BYTE* out = to + static_cast<size_t>(y) * toPitch;
+        for (UINT x = 0; x < toWidth; ++x)
+            std::memcpy(out + x * bytes, row + static_cast<size_t>(x) * fromWidth / toWidth * bytes,
+                        bytes);
+    }
+}
+
 // A side of a surface drawn at `scale`: rounded up, so no pixel is lost.
 UINT ScaledSide(UINT side, UINT scale) {
     return std::max(1u, (side + scale - 1) / scale);
@@ -294,12 +307,9 @@ void Backend::Upload(ResourceBase& resource, TextureObject& object) {
             // Drawn smaller: the nearest pixel of memory stands for each of the image's.
             const size_t bytes = pitch / level.Width();
             sampled.resize(static_cast<size_t>(w) * h * bytes);
-            for (GLsizei y = 0; y < h; ++y)
-                for (GLsizei x = 0; x < w; ++x)
-                    std::memcpy(sampled.data() + (static_cast<size_t>(y) * w + x) * bytes,
-                                data + static_cast<size_t>(y) * level.Height() / h * pitch +
-                                    static_cast<size_t>(x) * level.Width() / w * bytes,
-                                bytes);
+            ResampleNearest(data, level.Width(), level.Height(), pitch, sampled.data(),
+                            static_cast<UINT>(w), static_cast<UINT>(h),
+                            static_cast<size_t>(w) * bytes, bytes);
             data = sampled.data();
             pitch = static_cast<size_t>(w) * bytes;
         }
@@ -537,14 +547,8 @@ void Backend::ReadBack(Surface& surface) {
     std::vector<BYTE> small(static_cast<size_t>(w) * h * bytes);
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), f.format, f.type,
                  small.data());
-    BYTE* bits = surface.Bits();
-    for (UINT y = 0; y < surface.Height(); ++y) {
-        const BYTE* row = small.data() + static_cast<size_t>(y) * h / surface.Height() * w * bytes;
-        BYTE* to = bits + static_cast<size_t>(y) * surface.Pitch();
-        for (UINT x = 0; x < surface.Width(); ++x)
-            std::memcpy(to + x * bytes, row + static_cast<size_t>(x) * w / surface.Width() * bytes,
-                        bytes);
-    }
+    ResampleNearest(small.data(), w, h, static_cast<size_t>(w) * bytes, surface.Bits(),
+                    surface.Width(), surface.Height(), surface.Pitch(), bytes);
 }
 
 void Backend::SynchronizeSurface(Surface& surface) {
