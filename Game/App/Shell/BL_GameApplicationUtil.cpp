@@ -124,6 +124,10 @@ void BLGameApplication::RemoveFromUnitArray(const BLUnit* unit) {
         m_UnitArray.erase(it);
 }
 
+const Zelkor::ZKCamera* BLGameApplication::ViewCamera() const {
+    return m_pCamera ? m_pCamera->GetEngineCamera() : nullptr;
+}
+
 bool BLGameApplication::FogOn() const {
     return m_pFog && m_pFog->m_iState != 0;
 }

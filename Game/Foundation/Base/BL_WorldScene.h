@@ -23,6 +23,7 @@ class BLSky;
 class BLWater;
 
 namespace Zelkor {
+class ZKCamera;
 class ZKMaterialEffect;
 class ZKRenderElement;
 class ZKTexture;
@@ -49,6 +50,11 @@ public:
     BLCamera* Camera() const { return m_pCamera; }
     void SetCamera(BLCamera* camera) { m_pCamera = camera; }
     BLCamera* FPSCamera() const { return m_pFPSCamera; }
+    // The engine's view of the camera the player looks through (its eye,
+    // target, near plane and frustum), null before a level: what the floors
+    // under presentation may read for what they only show, never for what
+    // the match decides.
+    virtual const Zelkor::ZKCamera* ViewCamera() const = 0;
     // Every camera the level placed.
     const std::vector<BLCamera*>& Cameras() const { return m_Cameras; }
     // The level's environment objects, null while it has none.

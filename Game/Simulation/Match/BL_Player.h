@@ -226,7 +226,9 @@ public:
     void AddAlertPoint(const D3DXVECTOR3& position, float halfX, float halfZ, float cellWidth,
                        bool mayMakeZone);
     int CountAlerts() const;
-    void FocusCameraOnAlert(int n);
+    // The n-th zone not yet viewed, marked viewed now (null when there is
+    // none): the HUD sends the camera to its centre.
+    const AlertZone* ViewAlert(int n);
     void AddUsableCheckPoint(BLCheckPoint* point);
     bool CanUseCheckPoint(const BLCheckPoint* point) const;
     void SelectNextCheckPoint();

@@ -29,7 +29,6 @@
 #include "Foundation/Base/BL_NetFields.h"
 #include "Foundation/Base/BL_MatchUI.h"
 #include "Units/Model/BL_Unit.h"
-#include "Presentation/Camera/BL_Camera.h"
 #include "World/Environment/BL_Terrain.h"
 
 namespace {
@@ -141,8 +140,7 @@ void BLPlayer::UpdateAlertZones() {
 }
 
 void BLPlayer::GatherAlertPoints() {
-    BLCamera* view = g_pWorldScene->Camera();
-    Zelkor::ZKCamera* camera = view ? view->GetEngineCamera() : nullptr;
+    const Zelkor::ZKCamera* camera = g_pWorldScene->ViewCamera();
     if (!camera)
         return;
     bool footprintTaken = false;
@@ -175,20 +173,19 @@ int BLPlayer::CountAlerts() const {
                                           [](const AlertZone& zone) { return !zone.Viewed; }));
 }
 
-void BLPlayer::FocusCameraOnAlert(int n) {
+const BLPlayer::AlertZone* BLPlayer::ViewAlert(int n) {
     if (n < 0 || n >= static_cast<int>(m_AlertZones.size()))
-        return;
+        return nullptr;
     int unviewed = 0;
     for (AlertZone& zone : m_AlertZones) {
         if (zone.Viewed)
             continue;
         if (unviewed++ != n)
             continue;
-        if (g_pWorldScene && g_pWorldScene->Camera())
-            g_pWorldScene->Camera()->JumpTo(zone.Centre);
         zone.Viewed = true;
-        return;
+        return &zone;
     }
+    return nullptr;
 }
 
 // ---- Check points ----

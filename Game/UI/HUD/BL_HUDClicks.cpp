@@ -82,6 +82,11 @@ void BLHUDInterface::SetCameraTarget(const D3DXVECTOR3& point) {
         g_pWorldScene->Camera()->SetTarget(point);
 }
 
+void BLHUDInterface::JumpCameraTo(const D3DXVECTOR3& point) {
+    if (g_pWorldScene && g_pWorldScene->Camera())
+        g_pWorldScene->Camera()->JumpTo(point);
+}
+
 bool BLHUDInterface::CtrlHeld() const {
     return g_pBLInput && g_pBLInput->m_bCtrl;
 }

@@ -755,7 +755,10 @@ void BLHUDInterface::AlertClick(ZKGUIElement* element) {
         ReportFatal("This must be not happened");
         return;
     }
-    player->FocusCameraOnAlert(static_cast<int>(found - m_vUnderAttackButtons.begin()));
+    const BLPlayer::AlertZone* zone =
+        player->ViewAlert(static_cast<int>(found - m_vUnderAttackButtons.begin()));
+    if (zone)
+        JumpCameraTo(zone->Centre);
 }
 
 // ---- Key operations ----

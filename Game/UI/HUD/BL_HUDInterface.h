@@ -415,6 +415,8 @@ public:
     virtual std::vector<BLUnit*> AllUnits() const;
     virtual std::vector<BLUnit*> SideUnits(int side) const;
     virtual void SetCameraTarget(const D3DXVECTOR3& point);
+    // The view sent to look at the point at once (an alert button's zone).
+    virtual void JumpCameraTo(const D3DXVECTOR3& point);
     // The screen point of a world point; false behind the camera.
     virtual bool ProjectToScreen(const D3DXVECTOR3& world, float& sx, float& sy) const;
     virtual bool CtrlHeld() const;

@@ -21,7 +21,6 @@
 #include "Units/Factions/BL_FactionVehicle.h"
 #include "Units/Model/BL_UnitGrid.h"
 #include "Units/Types/BL_BigUnit.h"
-#include "Presentation/Camera/BL_Camera.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_TracerBullet.h"
@@ -121,8 +120,7 @@ float BLRussianSu::FlightHeight(float x, float z) {
     if (g_pBLGameProcess && g_pBLGameProcess->IsPaused())
         return m_fFlightHeight;
     const float ground = BLGroundHeight::SurfaceAt(x, z);
-    Zelkor::ZKCamera* camera =
-        g_pWorldScene && g_pWorldScene->Camera() ? g_pWorldScene->Camera()->m_pCamera : nullptr;
+    const Zelkor::ZKCamera* camera = g_pWorldScene ? g_pWorldScene->ViewCamera() : nullptr;
     float height = ground + FloorHeight;
     if (camera) {
         const D3DXVECTOR3 eye = camera->Position;

@@ -255,21 +255,18 @@ TEST_F(AlertsTest, TheFirstZoneRecordsTheWarningCueOnly) {
     EXPECT_TRUE(BLMatchEvents::TakeCues().empty());
 }
 
-TEST_F(AlertsTest, FocusCountsOnlyUnviewedZones) {
-    JumpCamera camera;
-    App.m_pCamera = &camera;
+TEST_F(AlertsTest, ViewingCountsOnlyUnviewedZones) {
     Player->AddAlertPoint({0.0f, 0.0f, 0.0f}, 100.0f, 100.0f, 50.0f, true);
     Player->AddAlertPoint({3000.0f, 0.0f, 0.0f}, 100.0f, 100.0f, 50.0f, true);
     Player->m_AlertZones[0].Viewed = true;
     EXPECT_EQ(Player->CountAlerts(), 1);
-    Player->FocusCameraOnAlert(1);
-    EXPECT_TRUE(camera.Jumps.empty());
-    Player->FocusCameraOnAlert(0);
-    ASSERT_EQ(camera.Jumps.size(), 1u);
-    EXPECT_EQ(camera.Jumps[0].x, 3000.0f);
+    EXPECT_EQ(Player->ViewAlert(1), nullptr);
+    const BLPlayer::AlertZone* zone = Player->ViewAlert(0);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->Centre.x, 3000.0f);
     EXPECT_EQ(Player->CountAlerts(), 0);
-    Player->FocusCameraOnAlert(0);
-    EXPECT_EQ(camera.Jumps.size(), 1u);
+    EXPECT_EQ(Player->ViewAlert(0), nullptr);
+    EXPECT_EQ(Player->ViewAlert(-1), nullptr);
 }
 
 TEST_F(AlertsTest, CyclingSkipsLockedCheckPointsAndWraps) {

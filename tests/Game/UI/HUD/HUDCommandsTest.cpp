@@ -358,4 +358,23 @@ TEST_F(HUDCommandsTest, AlertButtonsShowForTheFirstThreeAlerts) {
     Player->m_AlertZones.clear();
 }
 
+// The zones are the match's; sending the view to one is the HUD's: its button
+// marks the zone viewed and jumps the camera to its centre.
+TEST_F(HUDCommandsTest, AnAlertButtonSendsTheViewToItsZone) {
+    TestHUD& hud = Build();
+    Player->m_AlertZones.assign(3, BLPlayer::AlertZone{});
+    for (int i = 0; i < 3; ++i)
+        Player->m_AlertZones[std::size_t(i)].Centre = {1000.0f * float(i), 0.0f, 500.0f};
+    Player->m_AlertZones[0].Viewed = true;
+    hud.DrawUnderAttackLabels();
+    ASSERT_GE(hud.m_vUnderAttackButtons.size(), 2u);
+    ASSERT_EQ(hud.m_vUnderAttackButtons[1]->Visible, 1);
+    Click(hud.m_vUnderAttackButtons[1]); // the second zone not yet viewed
+    ASSERT_EQ(hud.Jumps.size(), 1u);
+    EXPECT_EQ(hud.Jumps[0].x, 2000.0f);
+    EXPECT_TRUE(Player->m_AlertZones[2].Viewed);
+    EXPECT_EQ(Player->CountAlerts(), 1);
+    Player->m_AlertZones.clear();
+}
+
 } // namespace

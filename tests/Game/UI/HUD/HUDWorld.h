@@ -74,6 +74,8 @@ public:
     };
     std::vector<DrawnText> Texts;
     std::vector<BLUnit*> OnScreen;
+    std::vector<D3DXVECTOR3> Jumps;
+    void JumpCameraTo(const D3DXVECTOR3& point) override { Jumps.push_back(point); }
     std::vector<BLUnit*> UnitsOnScreen() const override { return OnScreen; }
     float GameFrameSeconds() const override { return Paused ? 0.0f : FrameSeconds; }
     bool RestoringSavedGame() const override { return Restoring; }
