@@ -254,8 +254,13 @@ void BLRussianSu::Shoot() {
         const D3DXMATRIX* wing = Platform::WinRand() % 2 == 0 ? m_pCannonFrameR : m_pCannonFrameL;
         if (!wing)
             return;
+        // From the wing moved from the shown height to the match's, as the
+        // bombs leave the bay: where the player looks never moves a rocket.
+        D3DXMATRIX start = *wing;
+        if (m_pModel)
+            start._42 += GetPosition().y - m_pModel->m_vPosition.y;
         BLTracerBullet* rocket =
-            BLFactionVehicle::FireGuidedRocket(*this, *wing, aim, RocketSpeed, true, 4);
+            BLFactionVehicle::FireGuidedRocket(*this, start, aim, RocketSpeed, true, 4);
         if (rocket) {
             rocket->m_vScale = D3DXVECTOR3(RocketScale, RocketScale, RocketScale);
             if (rocket->m_fStreakLength > 0.0f)

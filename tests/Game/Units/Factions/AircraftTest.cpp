@@ -221,6 +221,47 @@ TEST_F(AircraftTest, ABomberOnAStrikeRunNeverShootsOtherwiseItBombsOrFiresRocket
     EXPECT_EQ(std::fabs(rocket->m_vPosition.x), 50.0f) << "from a wing";
 }
 
+// The bomb bay and the wings hang on the model, which the camera lifts: their
+// shots leave from the match's height, so the camera never moves a shot.
+TEST_F(AircraftTest, WhereThePlayerLooksNeverMovesTheBombersShots) {
+    Spy* tank = Place(1, 0.0f, 2000.0f, 3);
+    auto* plane = Place<Spy>(1, 500.0f, 2000.0f, 4);
+    std::vector<D3DXVECTOR3> bombs, rockets;
+    std::vector<float> shown;
+    for (const float cameraHeight : {0.0f, 6000.0f}) {
+        SCOPED_TRACE(cameraHeight);
+        if (cameraHeight > 0.0f)
+            Look(cameraHeight, 60.0f);
+        else
+            App.m_pCamera = nullptr;
+        BLRussianSu* bomber = Bomber();
+        bomber->SetPosition({0.0f, 0.0f, 0.0f});
+        shown.push_back(bomber->m_pModel->m_vPosition.y);
+        // The frames ride on the model, 120 over it.
+        D3DXMATRIX frame = Weapon;
+        frame._42 = shown.back() + 120.0f;
+        bomber->m_pExplodeFrame = &frame;
+        bomber->m_pCannonFrameL = &frame;
+        bomber->m_pCannonFrameR = &frame;
+        const std::size_t before = App.m_Effects.size();
+        Aim(bomber, tank);
+        Frame(bomber, 0.5f);
+        ASSERT_EQ(App.m_Effects.size(), before + 1);
+        bombs.push_back(App.m_Effects.back()->m_vPosition);
+        bomber->m_fShotCooldown = 0.0f;
+        Aim(bomber, plane);
+        Frame(bomber, 0.5f);
+        ASSERT_EQ(App.m_Effects.size(), before + 2);
+        rockets.push_back(App.m_Effects.back()->m_vPosition);
+        bomber->m_pExplodeFrame = bomber->m_pCannonFrameL = bomber->m_pCannonFrameR = nullptr;
+    }
+    EXPECT_NE(shown[0], shown[1]) << "the camera lifts the model";
+    EXPECT_EQ(bombs[0], bombs[1]);
+    EXPECT_EQ(rockets[0], rockets[1]);
+    EXPECT_EQ(rockets[0], bombs[0]);
+    EXPECT_FLOAT_EQ(bombs[0].y, Ground + 1280.0f + 120.0f);
+}
+
 TEST_F(AircraftTest, BankingStopsAt45AndReturnsToZeroWithoutCrossing) {
     BLRussianSu* bomber = Bomber();
     bomber->m_iUnitState = BLUnitState::Move;
