@@ -423,6 +423,7 @@ public:
     BLCameraPath& GetCameraPath() override { return m_CameraPath; }
     bool FogOn() const override;
     const Zelkor::ZKCamera* ViewCamera() const override;
+    bool StrategicView(TurnAndZoom& view) const override;
     float FogFarDistance() const override;
     bool WaterHeightAt(const D3DXVECTOR3& point, float* height) const override;
     // The frames-per-second count (one second is 60 ticks).

@@ -37,6 +37,7 @@
 #include "Units/Model/BL_Unit.h"
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "Presentation/Camera/BL_Camera.h"
+#include "Presentation/Camera/BL_StrategicCamera.h"
 #include "World/Effects/BL_Animator.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
@@ -126,6 +127,15 @@ void BLGameApplication::RemoveFromUnitArray(const BLUnit* unit) {
 
 const Zelkor::ZKCamera* BLGameApplication::ViewCamera() const {
     return m_pCamera ? m_pCamera->GetEngineCamera() : nullptr;
+}
+
+bool BLGameApplication::StrategicView(TurnAndZoom& view) const {
+    const auto* camera = dynamic_cast<const BLStrategicCamera*>(m_pCamera);
+    if (!camera)
+        return false;
+    view.Yaw = camera->m_fYaw;
+    view.Footprint = camera->m_fFootprint;
+    return true;
 }
 
 bool BLGameApplication::FogOn() const {

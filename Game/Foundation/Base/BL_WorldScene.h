@@ -55,6 +55,15 @@ public:
     // under presentation may read for what they only show, never for what
     // the match decides.
     virtual const Zelkor::ZKCamera* ViewCamera() const = 0;
+    // How far the player has turned (yaw) and zoomed (footprint) the view,
+    // when he looks through the strategic camera (else false). The player
+    // turns it as he gives orders: the tutorial's events wait on it, so it is
+    // the match's input, read live.
+    struct TurnAndZoom {
+        float Yaw = 0.0f;
+        float Footprint = 0.0f;
+    };
+    virtual bool StrategicView(TurnAndZoom& view) const = 0;
     // Every camera the level placed.
     const std::vector<BLCamera*>& Cameras() const { return m_Cameras; }
     // The level's environment objects, null while it has none.

@@ -11,7 +11,6 @@
 #include "Simulation/Core/BL_Trigger.h"
 #include "Foundation/Base/BL_RunningMission.h"
 #include "Units/Model/BL_Unit.h"
-#include "Presentation/Camera/BL_StrategicCamera.h"
 
 namespace {
 
@@ -23,11 +22,9 @@ static_assert(BLSaveChecks::EventTriggerOnly == BLEvent::TriggerOnly &&
 using BLSaveChecks::EventUsesCamera;
 using BLSaveChecks::EventUsesGroupList;
 
-BLStrategicCamera* StrategicCamera() {
-    BLCamera* camera = BLEvent::s_pCamera;
-    if (!camera && g_pWorldScene)
-        camera = g_pWorldScene->Camera();
-    return dynamic_cast<BLStrategicCamera*>(camera);
+// How the player has turned and zoomed the view; false without a strategic camera.
+bool StrategicView(BLWorldScene::TurnAndZoom& view) {
+    return g_pWorldScene && g_pWorldScene->StrategicView(view);
 }
 
 } // namespace
@@ -120,11 +117,12 @@ void BLEvent::SetActive(bool active) {
     m_bPending = false;
     if (!active)
         return;
-    BLStrategicCamera* camera = StrategicCamera();
+    BLWorldScene::TurnAndZoom view;
+    const bool strategic = StrategicView(view);
     if (m_iEventType == CameraZoomed)
-        m_fRecordedFootprint = camera ? camera->m_fFootprint : 0.0f;
+        m_fRecordedFootprint = strategic ? view.Footprint : 0.0f;
     else if (m_iEventType == CameraTurned)
-        m_fRecordedAngle = camera ? camera->m_fYaw : 0.0f;
+        m_fRecordedAngle = strategic ? view.Yaw : 0.0f;
 }
 
 void BLEvent::ForgetGroup(const BLGroup* group) {
@@ -202,9 +200,10 @@ void BLEvent::Evaluate() {
         return;
     case CameraTurned:
     case CameraZoomed: {
-        const BLStrategicCamera* camera = StrategicCamera();
-        if (camera && (m_iEventType == CameraTurned ? camera->m_fYaw == m_fRecordedAngle
-                                                    : camera->m_fFootprint == m_fRecordedFootprint))
+        BLWorldScene::TurnAndZoom view;
+        if (StrategicView(view) &&
+            (m_iEventType == CameraTurned ? view.Yaw == m_fRecordedAngle
+                                          : view.Footprint == m_fRecordedFootprint))
             return;
         Fire();
         return;

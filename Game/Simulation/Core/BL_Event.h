@@ -9,7 +9,6 @@
 
 #include "Simulation/Core/BL_MissionObject.h"
 
-class BLCamera;
 class BLGroup;
 class BLTrigger;
 
@@ -54,9 +53,6 @@ public:
     // event never fires, and says so once.
     bool m_bBroken = false;
     bool m_bBrokenLogged = false;
-
-    // The current game camera; null: the application's.
-    static inline BLCamera* s_pCamera = nullptr;
 
 private:
     TXMLNode* Write(TXMLNode* parent) const override;

@@ -44,7 +44,7 @@ protected:
         Clock(6.0f, 0.0f);
     }
     ~WatchersTest() override {
-        BLEvent::s_pCamera = nullptr;
+        App.m_pCamera = nullptr;
         AI.reset();
         for (BLUnit* unit : Units)
             delete unit;
@@ -309,15 +309,15 @@ TEST_F(WatchersTest, CameraEventsFireWhenTheCameraIsNotStrategic) {
         BLEvent event;
         event.m_iEventType = type;
         event.m_iFunction = type;
-        BLEvent::s_pCamera = &strategic;
+        App.m_pCamera = &strategic;
         event.SetActive(true);
         event.Evaluate();
         EXPECT_TRUE(Mission.Take().empty());
-        BLEvent::s_pCamera = &plain;
+        App.m_pCamera = &plain;
         event.Evaluate();
         EXPECT_EQ(Mission.Take(), Calls{"event " + std::to_string(type)});
         // Turned or zoomed.
-        BLEvent::s_pCamera = &strategic;
+        App.m_pCamera = &strategic;
         event.SetActive(true);
         (type == 5 ? strategic.m_fYaw : strategic.m_fFootprint) += 1.0f;
         event.Evaluate();
