@@ -17,7 +17,7 @@
 #include "Simulation/Core/BL_AI.h"
 #include "Simulation/Core/BL_Action.h"
 #include "Simulation/Core/BL_BuildPlacePoint.h"
-#include "Simulation/Core/BL_CameraMove.h"
+#include "Presentation/Camera/BL_CameraMove.h"
 #include "Simulation/Core/BL_CheckPointManager.h"
 #include "Simulation/Core/BL_DeadGroup.h"
 #include "Simulation/Core/BL_Event.h"
@@ -44,10 +44,10 @@ bool UseSquads() {
 }
 
 // Every child of a container becomes a new object of T, read in the form.
-template <typename T>
+template <typename T, typename Made = T>
 void LoadList(TXMLNode* container, std::vector<T*>& list, bool fromSave, bool alwaysLoad = false) {
     for (TXMLNode* element : TXMLGetChildren(container)) {
-        auto* object = new T();
+        T* object = new Made();
         if (fromSave && !alwaysLoad)
             object->LoadState(element);
         else
@@ -188,7 +188,8 @@ void BLSceneLoader::MissionLoad(const std::string& path, bool fromSave) {
 
     LoadList(root->FindChild("Actions"), ai.m_Actions, fromSave);
     LoadList(root->FindChild("DeadGroups"), ai.m_DeadGroups, fromSave);
-    LoadList(root->FindChild("CameraMoves"), ai.m_CameraMoves, fromSave, true);
+    LoadList<BLBaseObject, BLCameraMove>(root->FindChild("CameraMoves"), ai.m_CameraMoves, fromSave,
+                                         true);
 
     if (fromSave) {
         if (TXMLNode* players = root->FindChild("Players"); players && g_pBLGameProcess) {
@@ -288,7 +289,7 @@ bool BLSceneLoader::MissionSave(const std::string& path, bool asSave) {
             else if (watcher->m_bLevelWatcher)
                 watcher->Save(deadGroups);
         }
-        for (BLCameraMove* move : ai->m_CameraMoves)
+        for (BLBaseObject* move : ai->m_CameraMoves)
             move->Save(cameraMoves);
     }
     if (asSave && g_pBLGameProcess) {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "Foundation/Base/BL_BaseObject.h"
 #include "Foundation/Base/BL_UnitRoster.h"
 #include "Core/Engine/ZK_Engine.h"
 #include "Simulation/Core/BL_Action.h"
-#include "Simulation/Core/BL_CameraMove.h"
 #include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_Objectives.h"
 #include "Simulation/Core/BL_DamageIcon.h"

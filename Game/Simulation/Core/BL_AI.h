@@ -21,7 +21,7 @@
 // The mission objects are only pointed to here: their headers stay out of
 // every file that includes the logic core.
 class BLAction;
-class BLCameraMove;
+class BLBaseObject;
 class BLDeadGroup;
 class BLEvent;
 class BLEventTime;
@@ -380,7 +380,9 @@ public:
     std::vector<BLEventTime*> m_EventTimes;
     std::vector<BLAction*> m_Actions;
     std::vector<BLDeadGroup*> m_DeadGroups;
-    std::vector<BLCameraMove*> m_CameraMoves;
+    // The mission's scripted camera flights (Presentation/Camera/BL_CameraMove.h),
+    // owned: the tick steps them as base objects and never reads the camera.
+    std::vector<BLBaseObject*> m_CameraMoves;
     std::vector<BLMissionTimer> m_MissionTimers;
     std::list<BLDamageIcon*> m_DamageIcons; // owned
     // The units of the last accepted order (the click filter's).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <strings.h>
 
+#include "Foundation/Base/BL_BaseObject.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Foundation/Support/BL_Timer.h"
 #include "Foundation/Support/BL_Util.h"
@@ -13,7 +14,6 @@
 #include "Graphics/ZK_Graphics.h"
 #include "Simulation/Core/BL_AI.h"
 #include "Simulation/Core/BL_Action.h"
-#include "Simulation/Core/BL_CameraMove.h"
 #include "Simulation/Core/BL_DamageIcon.h"
 #include "Simulation/Core/BL_DeadGroup.h"
 #include "Simulation/Core/BL_Event.h"
@@ -88,7 +88,7 @@ void BLAI::Update() {
                 m_MissionTimers[k].m_bActive = false;
             }
         }
-    for (BLCameraMove* move : m_CameraMoves)
+    for (BLBaseObject* move : m_CameraMoves)
         move->Update(frameTime);
     if (m_iFrameCounter % 3 == 0 && BLRunningMission::Runs() && !soundBlocks && !storyHeld)
         BLRunningMission::Update();

@@ -15,7 +15,7 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Services/GUI/ZK_GUIWindow.h"
 #include "Game/Simulation/Combat/CombatWorld.h"
-#include "Simulation/Core/BL_CameraMove.h"
+#include "Presentation/Camera/BL_CameraMove.h"
 #include "Simulation/Core/BL_DamageIcon.h"
 #include "Presentation/Camera/BL_Camera.h"
 

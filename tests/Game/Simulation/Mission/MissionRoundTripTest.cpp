@@ -18,7 +18,7 @@
 #include "Foundation/Support/BL_Timer.h"
 #include "Simulation/Core/BL_Action.h"
 #include "Simulation/Core/BL_BuildPlacePoint.h"
-#include "Simulation/Core/BL_CameraMove.h"
+#include "Presentation/Camera/BL_CameraMove.h"
 #include "Simulation/Core/BL_CheckPoint.h"
 #include "Simulation/Core/BL_CheckPointManager.h"
 #include "Simulation/Core/BL_DeadGroup.h"
@@ -102,8 +102,10 @@ std::string Describe() {
             out << ' ' << GroupName(group);
         out << '\n';
     }
-    for (const BLCameraMove* move : ai.m_CameraMoves)
+    for (const BLBaseObject* object : ai.m_CameraMoves) {
+        const auto* move = static_cast<const BLCameraMove*>(object);
         out << "camera " << move->m_sName << ' ' << move->m_Points.size() << '\n';
+    }
     return out.str();
 }
 

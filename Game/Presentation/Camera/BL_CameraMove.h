@@ -1,7 +1,9 @@
 // A scripted flight of the game camera through the time points of a mission's
 // camera move: each point is approached at its speed and held for its time;
 // at the end the camera jumps back to where it looked before. While it runs
-// the player's input, the selection and the HUD are switched off.
+// the player's input, the selection and the HUD are switched off. The logic
+// core owns a mission's moves and steps them on its tick knowing them only as
+// base objects (BLAI::m_CameraMoves): all a move touches is presentation's.
 #pragma once
 
 #include <string>

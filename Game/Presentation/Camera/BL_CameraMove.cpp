@@ -1,6 +1,6 @@
 // Camera moves: the element, switching a move on and off with what it takes
 // from the player meanwhile, and the flight from point to point.
-#include "Simulation/Core/BL_CameraMove.h"
+#include "Presentation/Camera/BL_CameraMove.h"
 
 #include "Foundation/Data/BL_SaveChecks.h"
 #include "Foundation/Base/BL_WorldScene.h"
