@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "Foundation/Base/BL_CursorGround.h"
 #include "Foundation/Base/BL_NetState.h"
 #include "Foundation/Base/BL_WorldScene.h"
 #include "Foundation/Base/BL_AppShell.h"
@@ -177,6 +178,7 @@ char BLInput::KeyCharacter(int scanCode) {
 
 BLInput::BLInput() {
     Attach(s_pInstance, this);
+    BLCursorGround::s_pMeasured = &m_vGroundPoint;
     // The developer switches: nothing in the game turns them on.
     for (auto [name, flag] : {std::pair{"VELTARA_DEBUG_KEYS", &g_GameSettings.DebugKeysEnabled},
                               std::pair{"VELTARA_EDITOR_KEYS", &g_GameSettings.EditorKeysEnabled}})
@@ -195,6 +197,8 @@ BLInput::BLInput() {
 
 BLInput::~BLInput() {
     Detach(s_pInstance, this);
+    if (BLCursorGround::s_pMeasured == &m_vGroundPoint)
+        BLCursorGround::s_pMeasured = nullptr;
 }
 
 // ---- What the handlers consult ----------------------------------------------------------

@@ -1,15 +1,18 @@
 // The match: creating the two players, the local player, the end of the match
 // and the levels it opens, pausing, the ambient sounds, the unit classes and
-// brains at level load, and the "MissionOptions" element of "scene.xml".
+// brains at level load, the drag arrow, the player's aim the match reads,
+// and the "MissionOptions" element of "scene.xml".
 #include "Simulation/Match/BL_GameProcess.h"
 #include "Simulation/Match/BL_MatchNet.h"
 #include "Simulation/Match/BL_MissionCalls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Foundation/Profile/SE_UserProfile.h"
 #include "Foundation/Profile/SE_UserProfileManager.h"
+#include "Foundation/Base/BL_CursorGround.h"
 #include "Foundation/Base/BL_NetState.h"
 #include "Foundation/Base/BL_RunningMission.h"
 #include "Foundation/Base/BL_GameState.h"
@@ -24,6 +27,7 @@
 #include "System/Win32.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
+#include "World/Environment/BL_Terrain.h"
 
 namespace {
 
@@ -322,4 +326,50 @@ void BLGameProcess::Render() {
         if (BLPlayerBrain::IsEnabled(*player->m_pBrain))
             BLPlayerBrain::DebugDraw(*player->m_pBrain, width - 300, height / 2 + 20);
     }
+}
+
+// ---- What the match reads of the player's input ----
+
+D3DXVECTOR3 BLGameProcess::GroundPoint() {
+    return BLCursorGround::Point();
+}
+
+BLUnit* BLGameProcess::SelectionHasAbility() const {
+    if (!m_pLocalPlayer)
+        return nullptr;
+    for (BLUnit* unit : m_pLocalPlayer->m_SelectedUnits)
+        if (unit->CanAttackSquare())
+            return unit;
+    return nullptr;
+}
+
+// ---- The drag arrow ----
+
+bool BLGameProcess::GetDragArrow(D3DXVECTOR3 (&points)[4]) const {
+    const BLPlayer* player = m_pLocalPlayer;
+    if (!player || !g_GameSettings.g_UnitsDirectionEnable)
+        return false;
+    const D3DXVECTOR3 from = player->m_vOrderPoint;
+    D3DXVECTOR3 to = player->m_vDragEnd;
+    if ((to.x == 0.0f && to.y == 0.0f && to.z == 0.0f) ||
+        BL_Util::IsWithinRadiusXZ(from, to, 150.0f))
+        return false;
+    float dx = to.x - from.x, dz = to.z - from.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    dx /= length;
+    dz /= length;
+    if (length * length > 490000.0f) {
+        to.x = from.x + dx * 700.0f;
+        to.z = from.z + dz * 700.0f;
+    }
+    auto ground = [](float x, float z) {
+        return D3DXVECTOR3(x, (g_pBLTerrain ? g_pBLTerrain->GetSurfaceHeight(x, z) : 0.0f) + 50.0f,
+                           z);
+    };
+    const D3DXVECTOR3 end = ground(to.x, to.z);
+    points[0] = ground(from.x - dz * 200.0f, from.z + dx * 200.0f);
+    points[1] = end;
+    points[2] = ground(from.x + dz * 200.0f, from.z - dx * 200.0f);
+    points[3] = end;
+    return true;
 }

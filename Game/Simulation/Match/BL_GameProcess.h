@@ -53,7 +53,7 @@ public:
     void LoadState(TXMLNode* node) override;
     void Render() override;
 
-    // ---- Match input (BL_GameProcessInput.cpp) ----
+    // ---- Match input (UI/Frame/BL_GameProcessInput.cpp) ----
     void Input_LMouse_Play(int playerNumber);
     void Input_RMouse_Play(int playerNumber);
     void Input_RMouse_Drag(int playerNumber);
@@ -78,8 +78,9 @@ public:
     // The ground point under the cursor (the input object's).
     virtual D3DXVECTOR3 CursorPoint() const;
     // The terrain point under the mouse as the input last read it, FLT_MAX
-    // in x off the terrain or without input: the one place the simulation
-    // reads it (an order at the cursor, a building placed there).
+    // in x off the terrain or without input (Foundation/Base/BL_CursorGround.h):
+    // the one place the simulation reads it (an order at the cursor, a
+    // building placed there).
     static D3DXVECTOR3 GroundPoint();
 
     // ---- Fields ----

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -582,6 +583,20 @@ TEST_F(MatchTest, QEntersMineLayingWithALoadedLayerAndTheLayingClickLeavesIt) {
     EXPECT_TRUE(Same(empty.m_vMineTarget, {0, 0, 0}));
     EXPECT_EQ(player->m_iCommandMode, BLCommandMode::None);
     player->m_SelectedUnits.clear();
+}
+
+// The match aims "here" where the live input object measured the ground, and
+// nowhere once it has gone.
+TEST_F(MatchTest, TheMatchReadsTheGroundPointTheLiveInputMeasured) {
+    {
+        BLInput input;
+        input.m_vGroundPoint = D3DXVECTOR3(1200, 40, 800);
+        EXPECT_TRUE(Same(BLGameProcess::GroundPoint(), {1200, 40, 800}));
+        input.m_vGroundPoint = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX); // off the terrain
+        EXPECT_EQ(BLGameProcess::GroundPoint().x, FLT_MAX);
+        input.m_vGroundPoint = D3DXVECTOR3(300, 0, 500);
+    }
+    EXPECT_EQ(BLGameProcess::GroundPoint().x, FLT_MAX);
 }
 
 TEST_F(MatchTest, PatrolQueuesTwoLegsThatCycle) {

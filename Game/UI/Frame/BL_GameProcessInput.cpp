@@ -1,7 +1,9 @@
 // The match's mouse and key handlers that the input object calls in game
-// mode: a click becomes the local player's pending order (carried out by
+// mode (through the application's commands and the HUD's buttons): a click
+// becomes the local player's pending order (carried out by
 // BLPlayer::UpdateSendedUnits next frame), a held right button drags a
-// facing, keys set command modes and fire abilities; and the drag arrow.
+// facing, keys set command modes and fire abilities. The interface's work:
+// it reads the cursor, the selection and the camera, which the match never does.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -95,10 +97,6 @@ void QueueTask(BLPlayer& player, int kind, const D3DXVECTOR3& cursor) {
 
 D3DXVECTOR3 BLGameProcess::CursorPoint() const {
     return g_pBLInput ? g_pBLInput->GetCursorWorldPoint() : None;
-}
-
-D3DXVECTOR3 BLGameProcess::GroundPoint() {
-    return g_pBLInput ? g_pBLInput->m_vGroundPoint : D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
 }
 
 // ---- Mouse ----
@@ -415,15 +413,6 @@ void BLGameProcess::Input_Key_Stasis() {
     }
 }
 
-BLUnit* BLGameProcess::SelectionHasAbility() const {
-    if (!m_pLocalPlayer)
-        return nullptr;
-    for (BLUnit* unit : m_pLocalPlayer->m_SelectedUnits)
-        if (unit->CanAttackSquare())
-            return unit;
-    return nullptr;
-}
-
 void BLGameProcess::Input_Key_Z() {
     BLPlayer* player = m_pLocalPlayer;
     if (!player || player->m_SelectedUnits.empty() || player->m_iSelectionKind != 0 ||
@@ -433,35 +422,4 @@ void BLGameProcess::Input_Key_Z() {
         g_pBLSelection->m_bTargetAtGroundPoint = true;
     player->m_iCommandMode = BLCommandMode::AttackGround;
     ShowAttackCursor();
-}
-
-// ---- The drag arrow ----
-
-bool BLGameProcess::GetDragArrow(D3DXVECTOR3 (&points)[4]) const {
-    const BLPlayer* player = m_pLocalPlayer;
-    if (!player || !g_GameSettings.g_UnitsDirectionEnable)
-        return false;
-    const D3DXVECTOR3 from = player->m_vOrderPoint;
-    D3DXVECTOR3 to = player->m_vDragEnd;
-    if ((to.x == 0.0f && to.y == 0.0f && to.z == 0.0f) ||
-        BL_Util::IsWithinRadiusXZ(from, to, 150.0f))
-        return false;
-    float dx = to.x - from.x, dz = to.z - from.z;
-    const float length = std::sqrt(dx * dx + dz * dz);
-    dx /= length;
-    dz /= length;
-    if (length * length > 490000.0f) {
-        to.x = from.x + dx * 700.0f;
-        to.z = from.z + dz * 700.0f;
-    }
-    auto ground = [](float x, float z) {
-        return D3DXVECTOR3(x, (g_pBLTerrain ? g_pBLTerrain->GetSurfaceHeight(x, z) : 0.0f) + 50.0f,
-                           z);
-    };
-    const D3DXVECTOR3 end = ground(to.x, to.z);
-    points[0] = ground(from.x - dz * 200.0f, from.z + dx * 200.0f);
-    points[1] = end;
-    points[2] = ground(from.x + dz * 200.0f, from.z - dx * 200.0f);
-    points[3] = end;
-    return true;
 }
