@@ -403,7 +403,7 @@ void BLGameApplication::OnFrameEnd() {
     if (g_pBLSelection && g_pBLGameProcess &&
         !(m_iEditorMode != 0 && g_pBLEditor && g_pBLEditor->GetState() == 2) &&
         g_pBLGameProcess->m_pLocalPlayer)
-        g_pBLGameProcess->m_pLocalPlayer->TakeSelection();
+        g_pBLSelection->HandClickTo(*g_pBLGameProcess->m_pLocalPlayer);
     // The quit-after-frames switch asks for "quit" as a player would type it.
     if (m_lQuitAfterFrames > 0 && ++m_lFramesRun == m_lQuitAfterFrames)
         ZK.Console.InterpretCommand("quit");

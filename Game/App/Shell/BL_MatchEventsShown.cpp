@@ -1,7 +1,8 @@
 // Plays and shows what the match recorded: the sound manager takes the cues,
 // the camera the shakes of blasts it sees and the points it is sent to, the
 // minimap the markers, the
-// selection the units it drops or takes, the selection and the sounds a pause,
+// selection the units it drops or takes and the clicks orders spent, the
+// selection and the sounds a pause,
 // the animator the rings of orders given at the cursor, the game interface the
 // objectives given and done and their minimap marks.
 #include "App/Shell/BL_MatchEventsShown.h"
@@ -61,6 +62,10 @@ void Show(const std::vector<BLMatchEvent>& events, bool fastForward) {
         case BLMatchEvent::Kind::CameraJump:
             if (g_pWorldScene && g_pWorldScene->Camera())
                 g_pWorldScene->Camera()->JumpTo(event.At);
+            break;
+        case BLMatchEvent::Kind::ClickSpent:
+            if (g_pBLSelection)
+                g_pBLSelection->m_bFrameDone = false;
             break;
         case BLMatchEvent::Kind::MapMarker:
             if (BLMiniMap* map = g_pMatchUI ? g_pMatchUI->GetMiniMap() : nullptr)

@@ -320,6 +320,17 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
 
 // ---- Applying the frame ---------------------------------------------------------------------
 
+void BLSelection::HandClickTo(BLPlayer& player) {
+    player.m_iTargetKind = 0;
+    if (m_bTargetPending) {
+        m_bTargetPending = false;
+        player.TakeClickTarget(m_pUnitUnderCursor);
+    } else if (m_bFrameDone) {
+        Update();
+        player.m_bOrdersChanged = true;
+    }
+}
+
 void BLSelection::Update() {
     const int editorMode = EditorMode();
     BLPlayer* player = LocalPlayer();

@@ -49,6 +49,10 @@ public:
     virtual void TrackMouse();
     virtual void UpdateUnitUnderCursor(const D3DXVECTOR3& cursor);
     virtual void Update();
+    // At the frame's end the player's click goes to his orders: its target
+    // (the unit under the cursor) when one is pending, else the finished
+    // frame selects.
+    void HandClickTo(BLPlayer& player);
     bool SelectUnit(BLUnit* unit);
     virtual void DeselectUnit(BLUnit* unit, bool forget);
     void SelectUnits(const std::vector<BLUnit*>& units);
@@ -127,7 +131,6 @@ public:
     bool m_bFrameActive = false;
     bool m_bFrameDone = false;
     bool m_bTargetPending = false;
-    bool m_bTargetAtGroundPoint = false;
     D3DXVECTOR3 m_vFrameStart{0, 0, 0};
     D3DXVECTOR3 m_vFrameEnd{0, 0, 0};
     std::uint32_t m_dwFrameColor = FrameColor;

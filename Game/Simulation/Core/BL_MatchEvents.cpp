@@ -65,6 +65,10 @@ void CameraJump(const D3DXVECTOR3& at) {
     Record(BLMatchEvent::Kind::CameraJump).At = at;
 }
 
+void ClickSpent() {
+    Record(BLMatchEvent::Kind::ClickSpent);
+}
+
 void MapMarker(const D3DXVECTOR3& at, float size, float speed, int pulses, std::uint32_t colour) {
     BLMatchEvent& event = Record(BLMatchEvent::Kind::MapMarker);
     event.At = at;

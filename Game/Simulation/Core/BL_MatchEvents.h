@@ -18,7 +18,8 @@ class BLUnit;
 // pulsing marker on the minimap, the match pausing or resuming, units the
 // local player's selection drops or takes, a ring where the cursor points, a
 // mission objective given or marked done (or open again), its minimap mark
-// set or taken off, or the view sent to a point.
+// set or taken off, the view sent to a point, or the click that aimed an
+// order spent (its frame selects nothing).
 struct BLMatchEvent {
     enum class Kind {
         Sound,
@@ -32,7 +33,8 @@ struct BLMatchEvent {
         ObjectiveDone,
         ObjectiveMark,
         ObjectiveUnmark,
-        CameraJump
+        CameraJump,
+        ClickSpent
     };
 
     Kind What = Kind::Sound;
@@ -78,6 +80,9 @@ void CueAs(const BLSoundCue& cue);
 void Shake(const D3DXVECTOR3& at, float strength, float seconds);
 // The view sent to look at the point at once (a mission's command).
 void CameraJump(const D3DXVECTOR3& at);
+// The click that aimed an order (stopping time) is spent: the selection's
+// finished frame selects nothing with it.
+void ClickSpent();
 // A marker pulsing on the minimap at the ground point.
 void MapMarker(const D3DXVECTOR3& at, float size, float speed, int pulses, std::uint32_t colour);
 

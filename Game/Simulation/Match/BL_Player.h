@@ -14,7 +14,6 @@
 #include "Foundation/Data/TXMLDoc.h"
 #include "D3DX/Math/D3DX9Math.h"
 #include "Simulation/Match/BL_PlayerBrain.h"
-#include "Presentation/Overlay/BL_Selection.h"
 
 class BLBrain;
 class BLCheckPoint;
@@ -118,7 +117,10 @@ public:
     static BLGroup* GetGroup(const std::string& name, int playerNumber, int mode);
 
     // ---- Orders (BL_PlayerOrders.cpp) ----
-    virtual void TakeSelection();
+    // The click's target the selection hands over at the frame's end
+    // (BLSelection::HandClickTo): an enemy attacked, a bunker or own carrier
+    // boarded, the ground point attacked when the player aims at the ground.
+    void TakeClickTarget(BLUnit* target);
     virtual void UpdateSendedUnits();
     // Sends the men of a boarding order that took a bunker over into it once
     // it is this player's.
@@ -166,6 +168,9 @@ public:
     int m_iGrenadeStep = 0;
     bool m_bOrderPending = false;
     bool m_bReleaseConsumed = false; // a command used the last left-button release
+    // The player aims an attack at the ground point (the interface sets it
+    // with that command): the next click's target is the point, not a unit.
+    bool m_bTargetAtGroundPoint = false;
     D3DXVECTOR3 m_vOrderPoint{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_vDragEnd{0.0f, 0.0f, 0.0f}; // (0, 0, 0): no drag
     int m_iTargetKind = 0; // 0 ground, 1 enemy or area, 2 capturable building, 3 own transport

@@ -310,8 +310,7 @@ void OrderStopTime(const PendingOrder& o) {
         if (BLUnit* caster = StopTimeCaster(p.m_SelectedUnits, o.Point)) {
             caster->PrepareCast(o.Point, 1500.0f);
         }
-        if (g_pBLSelection)
-            g_pBLSelection->m_bFrameDone = false;
+        BLMatchEvents::ClickSpent();
     }
 }
 
@@ -425,72 +424,60 @@ bool BLPlayer::IsLocal() const {
 
 // ---- The click's target ----
 
-void BLPlayer::TakeSelection() {
-    m_iTargetKind = 0;
-    BLSelection* selection = g_pBLSelection;
-    if (!selection)
-        return;
-    if (selection->m_bTargetPending) {
-        selection->m_bTargetPending = false;
-        BLUnit* target = selection->m_pUnitUnderCursor;
-        if (selection->m_bTargetAtGroundPoint) {
-            selection->m_bTargetAtGroundPoint = false;
-            target =
-                g_pUnitRoster ? g_pUnitRoster->CreateSquareAttackTarget(m_vOrderPoint) : nullptr;
-        }
-        if (target && !m_SelectedUnits.empty()) {
-            BLUnit* first = m_SelectedUnits.front();
-            if (target->m_iUnitKind == BLUnitKind::AreaTarget) {
-                bool any = false;
-                for (BLUnit* unit : m_SelectedUnits)
-                    if (unit->CanAttackSquare()) {
-                        unit->OrderAttack(target);
-                        any = true;
-                    }
-                if (any)
-                    m_iTargetKind = 1;
-            } else if (first->IsEnemy(target)) {
-                OrderSelectionAttack(target);
+void BLPlayer::TakeClickTarget(BLUnit* target) {
+    if (m_bTargetAtGroundPoint) {
+        m_bTargetAtGroundPoint = false;
+        target = g_pUnitRoster ? g_pUnitRoster->CreateSquareAttackTarget(m_vOrderPoint) : nullptr;
+    }
+    if (target && !m_SelectedUnits.empty()) {
+        BLUnit* first = m_SelectedUnits.front();
+        if (target->m_iUnitKind == BLUnitKind::AreaTarget) {
+            bool any = false;
+            for (BLUnit* unit : m_SelectedUnits)
+                if (unit->CanAttackSquare()) {
+                    unit->OrderAttack(target);
+                    any = true;
+                }
+            if (any)
                 m_iTargetKind = 1;
-                if (target->m_pModel)
-                    target->m_pModel->BlinkAsTarget();
-            } else {
-                const bool bunker = target->m_iUnitKind == BLUnitKind::Bunker;
-                const bool ownCarrier = !bunker && target->IsTransport() &&
-                                        target->m_iPlayer == m_iNumber &&
-                                        target->GetOwnership() == BLOwnership::LocalCounted;
-                if (bunker || ownCarrier) {
-                    m_pBoardingTarget = target;
-                    m_BoardingUnits.clear();
-                    // A bunker takes whole squads in the order they were
-                    // selected, as many as it has room for; everybody else
-                    // is sent to its door with the order.
-                    auto* garrison = bunker ? dynamic_cast<BLBunkerUnit*>(target) : nullptr;
-                    std::vector<BLUnit*> infantry, boarders, door;
-                    for (BLUnit* unit : m_SelectedUnits)
-                        if (unit->m_iUnitKind == BLUnitKind::Infantry)
-                            infantry.push_back(unit);
-                    if (garrison)
-                        SplitByRoom(*garrison, m_iNumber, infantry, boarders, door);
-                    else
-                        boarders = std::move(infantry);
-                    for (BLUnit* unit : boarders) {
-                        unit->OrderAttack(target);
-                        m_BoardingUnits.push_back(unit);
-                    }
-                    if (!m_BoardingUnits.empty() || (garrison && !m_SelectedUnits.empty())) {
-                        m_iTargetKind = bunker ? 2 : 3;
-                        if (target->m_pModel)
-                            target->m_pModel->BlinkAsTarget();
-                    }
+        } else if (first->IsEnemy(target)) {
+            OrderSelectionAttack(target);
+            m_iTargetKind = 1;
+            if (target->m_pModel)
+                target->m_pModel->BlinkAsTarget();
+        } else {
+            const bool bunker = target->m_iUnitKind == BLUnitKind::Bunker;
+            const bool ownCarrier = !bunker && target->IsTransport() &&
+                                    target->m_iPlayer == m_iNumber &&
+                                    target->GetOwnership() == BLOwnership::LocalCounted;
+            if (bunker || ownCarrier) {
+                m_pBoardingTarget = target;
+                m_BoardingUnits.clear();
+                // A bunker takes whole squads in the order they were
+                // selected, as many as it has room for; everybody else
+                // is sent to its door with the order.
+                auto* garrison = bunker ? dynamic_cast<BLBunkerUnit*>(target) : nullptr;
+                std::vector<BLUnit*> infantry, boarders, door;
+                for (BLUnit* unit : m_SelectedUnits)
+                    if (unit->m_iUnitKind == BLUnitKind::Infantry)
+                        infantry.push_back(unit);
+                if (garrison)
+                    SplitByRoom(*garrison, m_iNumber, infantry, boarders, door);
+                else
+                    boarders = std::move(infantry);
+                for (BLUnit* unit : boarders) {
+                    unit->OrderAttack(target);
+                    m_BoardingUnits.push_back(unit);
+                }
+                if (!m_BoardingUnits.empty() || (garrison && !m_SelectedUnits.empty())) {
+                    m_iTargetKind = bunker ? 2 : 3;
+                    if (target->m_pModel)
+                        target->m_pModel->BlinkAsTarget();
                 }
             }
         }
-        m_bOrdersChanged = true;
-    } else if (selection->m_bFrameDone) {
-        selection->Update();
-        m_bOrdersChanged = true;
     }
+    m_bOrdersChanged = true;
 }
 
 // ---- The pending order ----
@@ -645,7 +632,7 @@ bool BLPlayer::ValidateOrderPoint(const D3DXVECTOR3& point) const {
         return Inside(point, 0.0f, size) && BLPathFinder::Instance &&
                BLPathFinder::Instance->IsPointPassable(point, 0);
     default:
-        if (g_pBLSelection && g_pBLSelection->m_bTargetAtGroundPoint) {
+        if (m_bTargetAtGroundPoint) {
             for (const BLUnit* unit : m_SelectedUnits)
                 if (DistanceXZ(unit->GetPosition(), point) > unit->m_fDeadZoneRadius)
                     return true;

@@ -191,8 +191,8 @@ void BLGameProcess::OrderSelectedToCursor(int number) {
         return;
     if (player->m_iCommandMode != BLCommandMode::None) {
         player->m_iCommandMode = BLCommandMode::None;
-        if (g_pBLSelection)
-            g_pBLSelection->m_bTargetAtGroundPoint = false;
+        if (g_pBLSelection && m_pLocalPlayer)
+            m_pLocalPlayer->m_bTargetAtGroundPoint = false;
         ResetCursor();
         return;
     }
@@ -419,7 +419,7 @@ void BLGameProcess::Input_Key_Z() {
         !SelectionHasAbility())
         return;
     if (g_pBLSelection)
-        g_pBLSelection->m_bTargetAtGroundPoint = true;
+        player->m_bTargetAtGroundPoint = true;
     player->m_iCommandMode = BLCommandMode::AttackGround;
     ShowAttackCursor();
 }

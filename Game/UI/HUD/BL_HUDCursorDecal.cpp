@@ -80,7 +80,7 @@ void BLHUDInterface::ChooseCursorDecal() {
         UpdateCursorDecal(0, point);
         return;
     }
-    const bool areaAttack = g_pBLSelection && g_pBLSelection->m_bTargetAtGroundPoint;
+    const bool areaAttack = g_pBLSelection && player->m_bTargetAtGroundPoint;
     UpdateCursorDecal(CursorDecalMode(player->m_iCommandMode, m_bCursorOverCover, areaAttack),
                       point);
 }
@@ -163,7 +163,7 @@ void BLHUDInterface::OnAttackGroundButton() {
     if (selected.empty() || player->m_bPlacingBuilding || !areaAttack)
         return;
     if (g_pBLSelection)
-        g_pBLSelection->m_bTargetAtGroundPoint = true;
+        player->m_bTargetAtGroundPoint = true;
     player->m_iCommandMode = BLCommandMode::AttackGround;
     if (g_pBLGameUI)
         g_pBLGameUI->ShowAttackCursor();

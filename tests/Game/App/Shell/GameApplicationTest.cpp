@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/Shell/BL_GameApplication.h"
+#include "App/Shell/BL_MatchEventsShown.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -22,6 +23,7 @@
 #include "Units/Types/BL_SquareAttackTarget.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Presentation/Camera/BL_Camera.h"
+#include "Presentation/Overlay/BL_Selection.h"
 #include "World/Environment/BL_Fog.h"
 
 using Zelkor::ZK;
@@ -652,6 +654,19 @@ TEST_F(FrameUpdateTest, TheViewAMissionOpensOnIsThereBeforeTheFirstStep) {
     EXPECT_EQ(waiting[0].What, BLMatchEvent::Kind::Sound);
     App.m_bMissionLoaded = false;
     App.m_pCamera = nullptr;
+}
+
+// Stopping time spends the click that aimed it: the match records that, and
+// the selection drops its finished frame when the step's events are shown,
+// so the click selects nothing.
+TEST_F(FrameUpdateTest, ASpentClickDropsTheSelectionsFinishedFrameWhenShown) {
+    BLMatchEvents::Clear();
+    BLSelection selection;
+    selection.m_bFrameDone = true;
+    BLMatchEvents::ClickSpent();
+    EXPECT_TRUE(selection.m_bFrameDone) << "the match only records it";
+    BLMatchEventsShown::Show(BLMatchEvents::Take(), false);
+    EXPECT_FALSE(selection.m_bFrameDone);
 }
 
 TEST_F(FrameUpdateTest, NetworkUpdateWithoutANetworkObjectLeavesTheWorldStill) {

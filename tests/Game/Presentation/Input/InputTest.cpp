@@ -760,7 +760,7 @@ TEST(QuickSquadTest, AssignAddAndRecall) {
     selection.DeselectAll(false);
     input.SelectQuickSquad(5);
     EXPECT_TRUE(selection.m_bFrameDone);
-    player.TakeSelection();
+    selection.HandClickTo(player);
     EXPECT_EQ(player.m_SelectedUnits, (std::vector<BLUnit*>{&a, &b, &c}));
     EXPECT_FALSE(selection.m_bFrameDone);
     // An empty group recalls nothing; a structure joins a squad only while

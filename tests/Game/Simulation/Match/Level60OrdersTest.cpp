@@ -19,7 +19,8 @@ class Level60OrdersTest : public GameLevel::Fixture {
 protected:
     // One frame of the local player's orders: the click's target, then the order.
     static void Frame(BLPlayer& player) {
-        player.TakeSelection();
+        ASSERT_NE(g_pBLSelection, nullptr);
+        g_pBLSelection->HandClickTo(player);
         player.UpdateSendedUnits();
     }
 };

@@ -92,7 +92,7 @@ protected:
             g_pBLGameProcess->Input_RMouse_Play(0);
             g_pBLSelection->m_pUnitUnderCursor = target;
             g_pBLSelection->m_bTargetPending = true;
-            local.TakeSelection();
+            g_pBLSelection->HandClickTo(local);
             const int kind = local.m_iTargetKind;
             local.UpdateSendedUnits();
             return kind;

@@ -224,7 +224,7 @@ TEST_F(HUDMarksTest, TheAttackGroundButtonThrowsGrenadesWithRiflemenElseAttacksT
     EXPECT_EQ(hud.Keys[0], Key::AttackGround);
     EXPECT_EQ(hud.Keys[1], Key::Grenade);
     EXPECT_EQ(Player->m_iGrenadeStep, 2);
-    EXPECT_FALSE(selection.m_bTargetAtGroundPoint);
+    EXPECT_FALSE(Player->m_bTargetAtGroundPoint);
 
     Player->m_iGrenadeStep = 0;
     Player->m_SelectedUnits = {mortar.get()};
@@ -233,19 +233,19 @@ TEST_F(HUDMarksTest, TheAttackGroundButtonThrowsGrenadesWithRiflemenElseAttacksT
     Click(button);
     EXPECT_EQ(hud.Keys.size(), 1u);
     EXPECT_EQ(Player->m_iGrenadeStep, 0);
-    EXPECT_TRUE(selection.m_bTargetAtGroundPoint);
+    EXPECT_TRUE(Player->m_bTargetAtGroundPoint);
     EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::AttackGround);
     EXPECT_EQ(ZK.Input.Mouse.GetCurrCursor(), 2);
 
     // Units that cannot attack an area, or a building being placed: nothing.
     for (const bool placing : {false, true}) {
         SCOPED_TRACE(placing ? "placing a building" : "no area attack");
-        selection.m_bTargetAtGroundPoint = false;
+        Player->m_bTargetAtGroundPoint = false;
         Player->m_iCommandMode = BLCommandMode::None;
         mortar->m_bCanAttackSquare = placing;
         Player->m_bPlacingBuilding = placing;
         Click(button);
-        EXPECT_FALSE(selection.m_bTargetAtGroundPoint);
+        EXPECT_FALSE(Player->m_bTargetAtGroundPoint);
         EXPECT_EQ(Player->m_iCommandMode, BLCommandMode::None);
     }
     Player->m_bPlacingBuilding = false;
