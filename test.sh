@@ -51,8 +51,20 @@ children_seconds() {
 }
 started=$SECONDS
 processor=$(children_seconds)
+# CTest shares JOBS processors out by what each test takes of one
+# (cmake/TestCores.cmake): most a whole one, a test that mostly waits a part,
+# so that it runs beside the others; no more than four tests a processor at
+# once. With one processor the tests run one by one, as before.
+cores=()
+if [ "$JOBS" -ge 2 ]; then
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' \
+    $((JOBS * 100)) > ctest-cores.json
+  cores=(--resource-spec-file ctest-cores.json -j $((JOBS * 4)))
+else
+  cores=(-j "$JOBS")
+fi
 status=0
-ctest --output-on-failure -j "$JOBS" "$@" || status=$?
+ctest --output-on-failure "${cores[@]}" "$@" || status=$?
 echo "ctest: $((SECONDS - started)) s, processor time $(( $(children_seconds) - processor )) s"
 [ "$status" -eq 0 ] || exit "$status"
 # Tests must hold in any order: one in-process run per program, shuffled with
