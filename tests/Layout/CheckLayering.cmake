@@ -102,7 +102,7 @@ endfunction()
 # limit as they go; a change that adds one is turned back.
 set(SIM_FOLDERS "^(Simulation|Units|AI|Missions)/")
 set(PRESENTATION_HEADERS "^(Presentation|UI)/")
-set(SIM_PRESENTATION_LIMIT 3)
+set(SIM_PRESENTATION_LIMIT 0)
 
 set(PLATFORM_LIBRARIES "^(SDL|SDL2/|GL/|GLES|epoxy/|EGL/|AL/|libav|libsw|ft2build|freetype|fontconfig/|gtk/|gdk/|glib|enet/|mpg123)")
 set(violations 0)

@@ -13,6 +13,7 @@
 #include "World/Effects/BL_TracerBullet.h"
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_MatchEventsShown.h"
+#include "App/Shell/BL_UnitSoundPlayers.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -143,14 +144,20 @@ void BLGameApplication::RunUnitPass(bool network) {
     for (auto it = m_Units.begin(); it != m_Units.end();) {
         BLUnit* unit = *it;
         if (unit->GetOwnership() == BLOwnership::Outside) {
-            if (!network)
-                unit->UpdateLoopSounds(particleTime);
+            // Not updated: its loops fade out where it stands.
+            if (!network) {
+                unit->UpdateLoopSounds();
+                BLUnitSoundPass::Step(*unit, particleTime);
+            }
             ++it;
             continue;
         }
         if (!unit->m_bMarkedForDeletion) {
             unit->m_bBeyondViewFog = BeyondViewFog(*this, *unit);
+            unit->m_bAudible = BLUnitSoundPass::Audible(*unit);
             unit->Update(m_fFrameTime);
+            // The loops as the update left them, at the step the update used.
+            BLUnitSoundPass::Step(*unit, particleTime);
         }
         const bool detach = network ? !unit->m_bDetached : unit->m_iUnitState != BLUnitState::Die;
         if (!unit->IsTargetable() && detach) {

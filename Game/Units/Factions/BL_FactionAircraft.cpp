@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "Foundation/Base/BL_EffectSpawner.h"
+#include "Foundation/Base/BL_SoundCue.h"
 #include "Foundation/Base/BL_WorldScene.h"
 #include "Units/Factions/BL_FactionShot.h"
 #include "Units/Model/BL_Unit.h"
-#include "Units/Model/BL_UnitSound.h"
 #include "World/Effects/BL_EffectSupport.h"
 #include "World/Effects/BL_Explosion.h"
 #include "World/Effects/BL_TracerBullet.h"
@@ -131,10 +131,7 @@ void BLFactionAircraft::StartLoopSound(BLUnit& unit, int key) {
         unit.BLUnit::StartLoopSound(key);
         return;
     }
-    BLUnitSound*& sound = unit.m_LoopSounds[key];
-    if (!sound)
-        sound = new BLUnitSound(UnitSoundKey(unit, IdleEvent), &unit);
-    sound->m_bActive = true;
+    unit.WantLoop(key, unit.m_iUnitType, BLSoundCue::NoEffect, 0, IdleEvent);
 }
 
 bool BLLeaningAircraft::Update(float ticks) {

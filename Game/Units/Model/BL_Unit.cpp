@@ -252,7 +252,7 @@ bool BLUnit::Update(float ticks) {
 
     if (m_pModel && m_pModel->m_bBlinking)
         m_pModel->UpdateBlink();
-    UpdateLoopSounds(frame);
+    UpdateLoopSounds();
     UpdateEffectsInView();
 
     if (m_bPushRequest && m_bPlaced) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,6 @@
 #include "D3DX/Math/D3DX9Math.h"
 #include "Simulation/Map/BL_PathCell.h"
 #include "Simulation/States/IE_StateMachine.h"
-#include "Units/Model/BL_UnitSound.h"
 #include "World/Effects/SE_PositionedObject.h"
 
 namespace Zelkor {
@@ -39,7 +39,22 @@ class BLSquad;
 class BLSquadDecal;
 class BLTask;
 class BLTracerBullet;
-class BLUnitSound;
+
+// A loop the unit wants heard: its sound group's key as the sound manager
+// names it (object class, effect kind, effect flag, event), whether the unit
+// wants it now, and whether it did at its update's sound point, which is what
+// the application's unit pass plays (App/Shell/BL_UnitSoundPlayers.h).
+struct BLUnitLoop {
+    int ObjectClass = 0, EffectKind = 0, Effect = 0, Event = 0;
+    bool Wanted = false;
+    bool Playing = false;
+};
+
+// What presentation keeps for a unit (its sound players): made and stepped by
+// the application, only dropped with the unit, wherever it is deleted.
+struct BLUnitShown {
+    virtual ~BLUnitShown() = default;
+};
 
 // What a reaction found: a neutral bunker (its load id) or a cover cell (-1).
 struct BLReactionRecord {
@@ -456,7 +471,11 @@ public:
     virtual void PlayDeathSound();
     virtual void StartLoopSound(int key);
     void StopLoopSound(int key);
-    void UpdateLoopSounds(float seconds);
+    // Wants the loop of the state key with this sound; a key keeps its first sound.
+    BLUnitLoop& WantLoop(int key, int objectClass, int effectKind, int effect, int event);
+    // The sound point of the update: whether the unit moves audibly, and which
+    // loops play, as the application's unit pass then hears them.
+    void UpdateLoopSounds();
 
     // ---- What the application calls ----
     virtual void UpdateModel(float) {}
@@ -525,6 +544,10 @@ public:
     // set by presentation before the unit's update (BLGameApplication); only
     // the drawn fade reads it.
     bool m_bBeyondViewFog = false;
+    // Whether the sound manager plays sounds where the unit stands, set by
+    // presentation before the unit's update (BLGameApplication); only the
+    // effects switched by the view read it.
+    bool m_bAudible = false;
     int m_iActionMode = -1;
     BLUnit* m_pEnemy = nullptr;
     std::int32_t m_iCurrentEnemyId = -1; // the enemy's load id
@@ -717,9 +740,9 @@ public:
     bool m_bDust = false;
     int m_iEmitterTemplate = -1;
     int m_iTerrainNode = -1;
-    std::map<int, BLUnitSound*> m_LoopSounds; // owned, by state event key
-    BLUnitMoveSound m_MoveSound{this};
+    std::map<int, BLUnitLoop> m_LoopSounds; // by state event key
     bool m_bMoving = false;
+    std::unique_ptr<BLUnitShown> m_pSoundPlayers;
     bool m_bEffectsOn = false;
     static inline float s_fSplashTimer = 0.0f;
     static inline int s_iTimeGhostTemplate = -1;

@@ -1,8 +1,9 @@
 // The unit's voice and body language: one-shot sounds (selected, born,
-// dying), the state loops and the movement loop, the choice among idle, far
-// attack and death variants, the dust emitters on the model's dummy points,
-// the see-through lists, the effects switched by the view and the debug
-// text the application draws for the selected unit.
+// dying), the loops it wants and whether it moves audibly (the application's
+// unit pass plays them, App/Shell/BL_UnitSoundPlayers.h), the choice among
+// idle, far attack and death variants, the dust emitters on the model's dummy
+// points, the see-through lists, the effects switched by the view and the
+// debug text the application draws for the selected unit.
 #include <cstdio>
 #include <cstdarg>
 
@@ -20,11 +21,9 @@
 #include "Models/Particles/ZK_Particle.h"
 #include "Units/Model/BL_AllUnits.h"
 #include "Units/Model/BL_Unit.h"
-#include "Units/Model/BL_UnitSound.h"
 #include "World/Effects/BL_ParticleSystemManager.h"
 #include "World/Environment/BL_Terrain.h"
 #include "World/Objects/BL_ChrEntity.h"
-#include "Presentation/Sound/BL_SoundManager.h"
 
 using Zelkor::ZK;
 
@@ -35,8 +34,9 @@ constexpr int EventSelected = 0, EventBorn = 1, EventDying = 2;
 
 // State event key -> the loop's sound event, searched in this order.
 constexpr int LoopTable[4][2] = {{1, 12}, {12, 13}, {13, 13}, {17, 14}};
-// The appear state's loop is the shared effect sound "ready".
-constexpr int ReadyKeyEvent = 13;
+// The appear state's loop is the shared effect sound "ready": key
+// (no unit type, effect kind 14, effect, event 13).
+constexpr int NoUnitType = 54, ReadyEffectKind = 14, ReadyKeyEvent = 13;
 
 int Random() {
     return BLUnit::s_pSlotRandom ? BLUnit::s_pSlotRandom() : int(ZK.Math.GetRand());
@@ -49,7 +49,7 @@ int Mod(int value, int n) {
 }
 
 void PlayOwnSound(const BLUnit& unit, int event) {
-    BLMatchEvents::Cue(unit.GetPosition(), unit.m_iUnitType, BLSoundKey::NoEffect, 0, event);
+    BLMatchEvents::Cue(unit.GetPosition(), unit.m_iUnitType, BLSoundCue::NoEffect, 0, event);
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -93,31 +93,38 @@ void BLUnit::StartLoopSound(int key) {
         }
     if (event < 0)
         return;
-    BLUnitSound*& sound = m_LoopSounds[key];
-    if (!sound)
-        sound =
-            key == 13
-                ? new BLUnitSound(BLSoundKey(BLSoundKey::NoUnitType, 14, 1, ReadyKeyEvent, 0), this)
-                : new BLUnitSound(UnitSoundKey(*this, event), this);
-    sound->m_bActive = true;
+    if (key == 13)
+        WantLoop(key, NoUnitType, ReadyEffectKind, 1, ReadyKeyEvent);
+    else
+        WantLoop(key, m_iUnitType, BLSoundCue::NoEffect, 0, event);
+}
+
+BLUnitLoop& BLUnit::WantLoop(int key, int objectClass, int effectKind, int effect, int event) {
+    auto [it, added] = m_LoopSounds.try_emplace(key);
+    if (added) {
+        it->second.ObjectClass = objectClass;
+        it->second.EffectKind = effectKind;
+        it->second.Effect = effect;
+        it->second.Event = event;
+    }
+    it->second.Wanted = true;
+    return it->second;
 }
 
 void BLUnit::StopLoopSound(int key) {
     auto it = m_LoopSounds.find(key);
-    if (it != m_LoopSounds.end() && it->second)
-        it->second->m_bActive = false;
+    if (it != m_LoopSounds.end())
+        it->second.Wanted = false;
 }
 
-void BLUnit::UpdateLoopSounds(float seconds) {
+void BLUnit::UpdateLoopSounds() {
     const bool paused = g_pBLGameProcess && g_pBLGameProcess->IsPaused();
     m_bMoving = m_iUnitState == BLUnitState::Move && !m_bHidden && !m_bPathRequested && !paused &&
                 IsTargetable() && !IsSiegeMode() && GetOwnership() != BLOwnership::Outside &&
                 !m_bInTransport && !m_bInvisible && !IsInStasis();
-    m_MoveSound.m_bMoving = m_bMoving;
-    m_MoveSound.Update(seconds);
-    for (auto& [key, sound] : m_LoopSounds)
-        if (sound)
-            sound->Update(seconds);
+    // A loop started or stopped later in the update plays so from the next one.
+    for (auto& [key, loop] : m_LoopSounds)
+        loop.Playing = loop.Wanted;
 }
 
 // ---- Slot choice ----
@@ -203,8 +210,7 @@ void BLUnit::UpdateEffectsInView() {
         }
         return;
     }
-    const bool shown = !m_bInvisible && g_pBLSoundManager && g_pBLSoundManager->m_bSoundOn &&
-                       g_pBLSoundManager->IsAudible(GetPosition());
+    const bool shown = !m_bInvisible && m_bAudible;
     if (shown) {
         if (!m_bEffectsOn) {
             m_bEffectsOn = true;

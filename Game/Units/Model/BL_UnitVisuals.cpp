@@ -153,10 +153,9 @@ void BLUnit::ReleaseVisuals() {
         delete m_pSquadDecal;
         m_pSquadDecal = nullptr;
     }
-    for (auto& [key, sound] : m_LoopSounds)
-        delete sound;
     m_LoopSounds.clear();
-    m_MoveSound.Release();
+    // The unit's loops stop where it goes, whoever deletes it.
+    m_pSoundPlayers.reset();
 }
 
 Zelkor::ZKBoundingBox* BLUnit::GetBoundingBox() {

@@ -9,6 +9,7 @@
 
 #include "App/Shell/BL_GameApplication.h"
 #include "App/Shell/BL_MatchEventsShown.h"
+#include "App/Shell/BL_UnitSoundPlayers.h"
 #include "Foundation/Profile/BL_GameSettings.h"
 #include "Foundation/Support/BL_Timer.h"
 #include "Core/Engine/ZK_Engine.h"
@@ -24,6 +25,7 @@
 #include "Core/Scene/ZK_Camera.h"
 #include "Presentation/Camera/BL_Camera.h"
 #include "Presentation/Overlay/BL_Selection.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 #include "World/Environment/BL_Fog.h"
 
 using Zelkor::ZK;
@@ -583,6 +585,74 @@ TEST_F(FrameUpdateTest, ThePassTellsEachUnitWhetherItStandsBeyondTheViewsFog) {
     camera.m_pCamera = own;
     App.m_pCamera = nullptr;
     App.m_pFog = nullptr;
+}
+
+// A unit whose update reaches its sound point, as every unit's does.
+class SoundingUnit : public ScriptedUnit {
+public:
+    bool Update(float ticks) override {
+        ScriptedUnit::Update(ticks);
+        if (AudibleAtUpdate)
+            *AudibleAtUpdate = m_bAudible;
+        UpdateLoopSounds();
+        return true;
+    }
+    bool* AudibleAtUpdate = nullptr;
+};
+
+// What a player hears of a unit is presentation's: the pass tells each unit
+// before its update whether the sound manager plays sounds where it stands,
+// plays its movement loop right after the update as the update left it, and
+// the loop stops with the deleted unit.
+TEST_F(FrameUpdateTest, ThePassPlaysEachUnitsLoopsAfterItsUpdate) {
+    BLTimer timer;
+    timer.m_fForcedFrameTicks = 6.0f; // a tenth of a second
+    timer.m_fSpeed = timer.m_fTargetSpeed = 1.0f;
+    App.m_bWorldActive = true;
+    BLSoundManager sounds;
+    sounds.m_bSoundOn = 1;
+    BLCamera camera;
+    Zelkor::ZKCamera view;
+    Zelkor::ZKCamera* own = camera.m_pCamera;
+    camera.m_pCamera = &view;
+    App.m_pCamera = &camera;
+    ZK.CurrentCamera = &view;
+    bool audible = false;
+    auto* unit = new SoundingUnit();
+    unit->App = &App;
+    unit->AudibleAtUpdate = &audible;
+    App.AddUnit(unit);
+    unit->m_iUnitState = BLUnitState::Move;
+    App.FrameMove();
+    EXPECT_TRUE(audible);
+    auto* players = static_cast<BLUnitSoundPlayers*>(unit->m_pSoundPlayers.get());
+    ASSERT_NE(players, nullptr);
+    const BLUnitMoveSound::Slot& ground = players->Move.m_Slots[0];
+    EXPECT_GT(ground.Volume, 0.0f);
+    EXPECT_NE(ground.Proxy, nullptr);
+    EXPECT_EQ(ground.Key.m_iEvent, 9);
+    // Standing still, it fades out and lets its proxy go.
+    unit->m_iUnitState = BLUnitState::Idle;
+    for (int frame = 0; frame < 100 && ground.Volume > 0.0f; ++frame)
+        App.FrameMove();
+    EXPECT_EQ(ground.Volume, 0.0f);
+    EXPECT_EQ(ground.Proxy, nullptr);
+    // Moving again, then deleted in its update: nothing of it plays on.
+    unit->m_iUnitState = BLUnitState::Move;
+    App.FrameMove();
+    EXPECT_EQ(sounds.m_Active.size() + sounds.m_Done.size(), 1u);
+    sounds.m_bSoundOn = 0;
+    bool deleted = false;
+    unit->Deleted = &deleted;
+    unit->DeleteInUpdate = true;
+    App.FrameMove();
+    ASSERT_TRUE(deleted);
+    EXPECT_FALSE(audible); // the sound is off
+    EXPECT_TRUE(sounds.m_Active.empty());
+    EXPECT_TRUE(sounds.m_Done.empty());
+    ZK.CurrentCamera = nullptr;
+    camera.m_pCamera = own;
+    App.m_pCamera = nullptr;
 }
 
 // Placing a building is the local player's input; a camera path takes the

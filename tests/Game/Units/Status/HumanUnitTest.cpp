@@ -20,6 +20,7 @@
 #include "Units/Types/BL_HumanUnit.h"
 #include "Units/Types/BL_Train.h"
 #include "World/Objects/BL_StaticTerrainDecal.h"
+#include "Presentation/Sound/BL_SoundManager.h"
 
 namespace {
 

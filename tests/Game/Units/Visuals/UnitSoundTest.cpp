@@ -1,6 +1,6 @@
-// The unit's voice and body language: the state loops, the fades of the
-// looping sounds and their proxies, the movement loop's grounds, the choice
-// among animation variants and the debug text.
+// The unit's voice and body language: the state loops it wants, the fades of
+// the looping sounds and their proxies, the moving flag, the choice among
+// animation variants and the debug text.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -11,12 +11,10 @@
 #include "Simulation/Core/BL_MatchEvents.h"
 #include "Simulation/Match/BL_Player.h"
 #include "Models/Formats/ZK_EntityX.h"
-#include "Units/Model/BL_UnitSound.h"
 #include "World/Objects/BL_ChrEntity.h"
 #include "World/Effects/BL_StopTime.h"
-#include "World/Environment/BL_Terrain.h"
-#include "World/Environment/BL_Water.h"
 #include "Presentation/Sound/BL_SoundManager.h"
+#include "Presentation/Sound/BL_UnitSound.h"
 
 namespace UnitSoundTestFile {
 
@@ -66,13 +64,16 @@ TEST_F(UnitSoundTest, OnlyTheTablesKeysStartALoopAndEachOnce) {
     unit.StartLoopSound(5);
     EXPECT_TRUE(unit.m_LoopSounds.empty());
     unit.StartLoopSound(1);
-    BLUnitSound* idle = unit.m_LoopSounds.at(1);
+    EXPECT_TRUE(unit.m_LoopSounds.at(1).Wanted);
     unit.StopLoopSound(1);
-    EXPECT_FALSE(idle->m_bActive);
+    EXPECT_FALSE(unit.m_LoopSounds.at(1).Wanted);
     unit.StartLoopSound(1);
     EXPECT_EQ(unit.m_LoopSounds.size(), 1u);
-    EXPECT_EQ(unit.m_LoopSounds.at(1), idle);
-    EXPECT_TRUE(idle->m_bActive);
+    EXPECT_TRUE(unit.m_LoopSounds.at(1).Wanted);
+    // Only the update's sound point hands a wish to what plays.
+    EXPECT_FALSE(unit.m_LoopSounds.at(1).Playing);
+    unit.UpdateLoopSounds();
+    EXPECT_TRUE(unit.m_LoopSounds.at(1).Playing);
     struct Case {
         int Key;
         BLSoundKey Sound;
@@ -81,12 +82,11 @@ TEST_F(UnitSoundTest, OnlyTheTablesKeysStartALoopAndEachOnce) {
          {Case{1, BLSoundKey(6, 17, 0, 12, 0)}, Case{12, BLSoundKey(6, 17, 0, 13, 0)},
           Case{13, BLSoundKey(54, 14, 1, 13, 0)}, Case{17, BLSoundKey(6, 17, 0, 14, 0)}}) {
         unit.StartLoopSound(c.Key);
-        const BLSoundKey& key = unit.m_LoopSounds.at(c.Key)->m_Key;
-        EXPECT_EQ(key.m_iObjectClass, c.Sound.m_iObjectClass) << c.Key;
-        EXPECT_EQ(key.m_iEffectKind, c.Sound.m_iEffectKind) << c.Key;
-        EXPECT_EQ(key.m_bEffect, c.Sound.m_bEffect) << c.Key;
-        EXPECT_EQ(key.m_iEvent, c.Sound.m_iEvent) << c.Key;
-        EXPECT_EQ(unit.m_LoopSounds.at(c.Key)->m_pOwner, static_cast<SEPositionedObject*>(&unit));
+        const BLUnitLoop& loop = unit.m_LoopSounds.at(c.Key);
+        EXPECT_EQ(loop.ObjectClass, c.Sound.m_iObjectClass) << c.Key;
+        EXPECT_EQ(loop.EffectKind, c.Sound.m_iEffectKind) << c.Key;
+        EXPECT_EQ(loop.Effect, c.Sound.m_bEffect) << c.Key;
+        EXPECT_EQ(loop.Event, c.Sound.m_iEvent) << c.Key;
     }
     unit.StopLoopSound(20); // none: nothing
 }
@@ -134,57 +134,12 @@ TEST_F(UnitSoundTest, ALoopFadesInAndOutAndHoldsAProxyOnlyWhileAudible) {
     }
 }
 
-TEST_F(UnitSoundTest, AVehicleAlwaysPlaysTheMoveOfItsOwnType) {
-    BLUnit tank;
-    tank.m_iUnitType = 6;
-    tank.m_iUnitKind = BLUnitKind::Vehicle;
-    tank.m_vPosition = InView;
-    BLUnitMoveSound& move = tank.m_MoveSound;
-    move.m_bMoving = true;
-    move.Update(0.5f);
-    EXPECT_FLOAT_EQ(move.m_Slots[0].Volume, 0.5f);
-    ASSERT_NE(move.m_Slots[0].Proxy, nullptr);
-    EXPECT_EQ(move.m_Slots[0].Key.m_iObjectClass, 6);
-    EXPECT_EQ(move.m_Slots[0].Key.m_iEvent, 9);
-    EXPECT_EQ(move.m_Slots[0].Key.m_iEffectKind, 17);
-    EXPECT_EQ(move.m_Slots[1].Proxy, nullptr);
-    EXPECT_EQ(move.m_Slots[2].Proxy, nullptr);
-    // Foot soldiers walk with the sounds of type 0.
-    BLUnit soldier;
-    soldier.m_iUnitType = 26;
-    soldier.m_iUnitKind = BLUnitKind::Infantry;
-    soldier.m_vPosition = InView;
-    soldier.m_MoveSound.m_bMoving = true;
-    soldier.m_MoveSound.Update(0.25f);
-    EXPECT_EQ(soldier.m_MoveSound.m_Slots[0].Key.m_iObjectClass, 0);
-    // Out of view every slot fades although it still moves; at 0 updates stop.
-    tank.m_vPosition = OffScreen;
-    move.Update(0.25f);
-    EXPECT_FLOAT_EQ(move.m_Slots[0].Volume, 0.25f);
-    EXPECT_NE(move.m_Slots[0].Proxy, nullptr);
-    move.Update(0.5f);
-    EXPECT_EQ(move.m_Slots[0].Volume, 0.0f);
-    EXPECT_EQ(move.m_Slots[0].Proxy, nullptr);
-}
-
-TEST_F(UnitSoundTest, HardGroundIsAsphaltOrRockInAnyCase) {
-    struct Case {
-        const char* Name;
-        bool Hard;
-    };
-    for (const Case& c :
-         {Case{"Asphalt_01", true}, Case{"grass_02.dds", false}, Case{"ROCKS.tga", true},
-          Case{"sand", false}, Case{"", false}, Case{"darkRock", true}, Case{"asphalt_01", true}})
-        EXPECT_EQ(BLUnitMoveSound::IsHardGround(c.Name), c.Hard) << c.Name;
-}
-
 TEST_F(UnitSoundTest, TheMovingFlagNeedsAFreeLivingMover) {
     BLUnit unit;
     unit.SetActiveState(1);
     unit.m_iUnitState = BLUnitState::Move;
-    unit.UpdateLoopSounds(0.0f);
+    unit.UpdateLoopSounds();
     EXPECT_TRUE(unit.m_bMoving);
-    EXPECT_TRUE(unit.m_MoveSound.m_bMoving);
     const std::vector<std::pair<const char*, void (*)(BLUnit&)>> blockers = {
         {"idle", [](BLUnit& u) { u.m_iUnitState = BLUnitState::Idle; }},
         {"hidden", [](BLUnit& u) { u.m_bHidden = true; }},
@@ -200,51 +155,13 @@ TEST_F(UnitSoundTest, TheMovingFlagNeedsAFreeLivingMover) {
         other.SetActiveState(1);
         other.m_iUnitState = BLUnitState::Move;
         block(other);
-        other.UpdateLoopSounds(0.0f);
+        other.UpdateLoopSounds();
         EXPECT_FALSE(other.m_bMoving) << what;
     }
     Process.m_iPaused = 1;
-    unit.UpdateLoopSounds(0.0f);
+    unit.UpdateLoopSounds();
     EXPECT_FALSE(unit.m_bMoving);
     Process.m_iPaused = 0;
-}
-
-TEST_F(UnitSoundTest, InWaterAFootSoldierWadesAboveTheGroundHeWalks) {
-    BLTerrain terrain;
-    BLWater water;
-    BLWaterPlane plane;
-    plane.fMinX = plane.fMinZ = 0.0f;
-    plane.fMaxX = plane.fMaxZ = 1000.0f;
-    plane.fHeight = 50.0f;
-    water.m_Planes.push_back(plane);
-    App.m_pWater = &water;
-    BLUnit soldier;
-    soldier.m_iUnitType = 27;
-    soldier.m_iUnitKind = BLUnitKind::Infantry;
-    soldier.m_vPosition = D3DXVECTOR3(500.0f, 0.0f, 500.0f);
-    EXPECT_EQ(soldier.m_MoveSound.GetSurfaceIndex(), 2);
-    soldier.m_MoveSound.m_bMoving = true;
-    soldier.m_MoveSound.Update(0.5f);
-    EXPECT_EQ(soldier.m_MoveSound.m_Slots[2].Key.m_iObjectClass, 0);
-    EXPECT_EQ(soldier.m_MoveSound.m_Slots[2].Key.m_iEvent, 11);
-    EXPECT_NE(soldier.m_MoveSound.m_Slots[2].Proxy, nullptr);
-    EXPECT_EQ(soldier.m_MoveSound.m_Slots[0].Proxy, nullptr);
-    // Outside the plane, or on a bridge above it: dry ground again.
-    soldier.m_vPosition = D3DXVECTOR3(1500.0f, 0.0f, 500.0f);
-    EXPECT_EQ(soldier.m_MoveSound.GetSurfaceIndex(), 0);
-    BLGroundPolygon bridge;
-    bridge.fMinX = bridge.fMinZ = 400.0f;
-    bridge.fMaxX = bridge.fMaxZ = 600.0f;
-    bridge.vCorners[0] = D3DXVECTOR3(400, 0, 400);
-    bridge.vCorners[1] = D3DXVECTOR3(600, 0, 400);
-    bridge.vCorners[2] = D3DXVECTOR3(600, 0, 600);
-    bridge.vCorners[3] = D3DXVECTOR3(400, 0, 600);
-    bridge.fHeight = 80.0f;
-    terrain.m_GroundPolygons.push_back(bridge);
-    soldier.m_vPosition = D3DXVECTOR3(500.0f, 0.0f, 500.0f);
-    EXPECT_EQ(soldier.m_MoveSound.GetSurfaceIndex(), 0);
-    soldier.m_MoveSound.Release();
-    App.m_pWater = nullptr;
 }
 
 // ---- Slot choice with a scripted random source ----

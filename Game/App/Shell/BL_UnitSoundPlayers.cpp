@@ -1,6 +1,7 @@
 // The fades of the looping unit sounds and the choice of the ground under a
-// walking unit. Both updates run on the main thread in the unit's frame.
-#include "Units/Model/BL_UnitSound.h"
+// walking unit. The application's unit pass steps them on the main thread,
+// right after each unit's update.
+#include "App/Shell/BL_UnitSoundPlayers.h"
 
 #include <map>
 
@@ -10,7 +11,6 @@
 #include "Core/Math/ZK_BoundingBox.h"
 #include "Core/Scene/ZK_Camera.h"
 #include "Rendering/Textures/ZK_Texture.h"
-#include "Units/Model/BL_Unit.h"
 #include "World/Environment/BL_Terrain.h"
 
 using Zelkor::ZK;
@@ -30,9 +30,40 @@ SESoundProxy* NewProxy(const D3DXVECTOR3& position, const BLSoundKey& key, float
 
 } // namespace
 
-BLSoundKey UnitSoundKey(const BLUnit& unit, int event) {
-    return BLSoundKey(unit.m_iUnitType, BLSoundKey::NoEffect, 0, event, 0);
+namespace BLUnitSoundPass {
+
+BLUnitSoundPlayers& PlayersOf(BLUnit& unit) {
+    auto* players = static_cast<BLUnitSoundPlayers*>(unit.m_pSoundPlayers.get());
+    if (!players) {
+        auto made = std::make_unique<BLUnitSoundPlayers>(&unit);
+        players = made.get();
+        unit.m_pSoundPlayers = std::move(made);
+    }
+    return *players;
 }
+
+void Step(BLUnit& unit, float dt) {
+    BLUnitSoundPlayers& players = PlayersOf(unit);
+    players.Move.m_bMoving = unit.m_bMoving;
+    players.Move.Update(dt);
+    for (const auto& [key, loop] : unit.m_LoopSounds) {
+        std::unique_ptr<BLUnitSound>& sound = players.Loops[key];
+        if (!sound)
+            sound =
+                std::make_unique<BLUnitSound>(BLSoundKey(loop.ObjectClass, loop.EffectKind,
+                                                         std::uint8_t(loop.Effect), loop.Event, 0),
+                                              &unit);
+        sound->m_bActive = loop.Playing;
+        sound->Update(dt);
+    }
+}
+
+bool Audible(const BLUnit& unit) {
+    return g_pBLSoundManager && g_pBLSoundManager->m_bSoundOn &&
+           g_pBLSoundManager->IsAudible(unit.GetPosition());
+}
+
+} // namespace BLUnitSoundPass
 
 // ---- BLUnitMoveSound ----
 
