@@ -288,22 +288,34 @@ void BLSelection::UpdateUnitUnderCursor(const D3DXVECTOR3& cursor) {
     Rank best = None;
     float smallest = 0.0f, nearest = 0.0f;
     for (BLUnit* unit : Units()) {
+        // A dead unit and a building that still follows the cursor (always
+        // under it) take no click from what the player sees there.
+        const BLOwnership ownership = unit->GetOwnership();
+        if (ownership == BLOwnership::Outside || ownership == BLOwnership::Reset ||
+            IsCarried(unit) || !unit->IsTargetable() || unit->m_iUnitState == BLUnitState::Placing)
+            continue;
         D3DXVECTOR2 centre;
         float radius = 0.0f;
-        if (!Project(unit, right, centre, radius))
+        const bool projected = Project(unit, right, centre, radius);
+        // The model's box reaches past the circle (a large building's
+        // corners), and stays on the screen when its centre has left it.
+        float met = 0.0f;
+        const bool onModel = haveRay && RayMeetsModelBox(unit, rayOrigin, rayDirection, met);
+        if (!projected && !onModel)
             continue;
         const float dx = cursor.x - centre.x, dy = cursor.y - centre.y;
-        const bool onIcon = icons && icons->IsPointOverUnit(point, unit);
-        if (!onIcon && dx * dx + dy * dy > radius * radius)
+        const bool onIcon = projected && icons && icons->IsPointOverUnit(point, unit);
+        if (!onIcon && !onModel && dx * dx + dy * dy > radius * radius)
             continue;
         D3DXVECTOR3 sphere;
         float sphereRadius = 0.0f;
         UnitSphere(unit, sphere, sphereRadius);
         Rank rank = onIcon ? OnIcon : InSphere;
         float size = 0.0f, key = 0.0f;
-        if (rank == InSphere && haveRay && RayMeetsModelBox(unit, rayOrigin, rayDirection, key)) {
+        if (rank == InSphere && onModel) {
             rank = OnModel;
             size = sphereRadius;
+            key = met;
         } else {
             const D3DXVECTOR3 toEye = sphere - eye;
             key = D3DXVec3LengthSq(&toEye);

@@ -890,7 +890,10 @@ void BLUnit::StrikeCurrentEnemy() {
 // ---- Damage taken ----
 
 void BLUnit::TakeDamage(BLUnit* attacker, float amount, int flags) {
-    if (!IsTargetable())
+    // A building still following the cursor is not on the ground yet: a blast
+    // where the cursor points would kill its 0.1 of health, and the player's
+    // placement would lose it while it went on following the cursor.
+    if (!IsTargetable() || m_iUnitState == BLUnitState::Placing)
         return;
     float applied = 0.0f;
     if (!m_bImmortal) {

@@ -3,7 +3,8 @@
 // covers 0.8 r pixels): click or frame, clicks on empty ground, units before
 // structures, enemies in a mission level, Ctrl and Shift frames, squads,
 // remembering across a pause, the unit under the cursor (the smallest model the
-// cursor's ray meets before the others) and pick colours.
+// cursor's ray meets before the others, also beyond its circle; no wreck nor
+// building still following the cursor) and pick colours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -311,6 +312,49 @@ TEST_F(SelectionTest, AModelTheCursorIsOnComesBeforeNearerSpheres) {
     for (const Case& c : cases) {
         Selection.Boxes = c.boxes;
         Selection.UpdateUnitUnderCursor({101, 101, 0});
+        EXPECT_EQ(Selection.m_pUnitUnderCursor, c.expected) << c.what;
+    }
+}
+
+TEST_F(SelectionTest, WhatIsOutOfPlayTakesNoClickAndAModelMetCountsOutsideItsCircle) {
+    // Before a building, on the ray: a dead unit's wreck and a building that
+    // still follows the cursor, both smaller (so met first if they counted).
+    ScriptedUnit* building = Add(100, 100, 1, 1, 3);
+    ScriptedUnit* wreck = Add(100, 100, 1);
+    ScriptedUnit* following = Add(100, 100, 1, 1, 3);
+    building->m_fCollisionRadius = 30.0f; // 24 pixels
+    following->m_fCollisionRadius = 20.0f;
+    wreck->m_bAlive = false;
+    wreck->m_iDeadState = 1;
+    following->m_iUnitState = BLUnitState::Placing;
+    Selection.Boxes = {{building, 40.0f}, {wreck, 20.0f}, {following, 10.0f}};
+    Selection.UpdateUnitUnderCursor({101, 101, 0});
+    EXPECT_EQ(Selection.m_pUnitUnderCursor, building);
+    following->m_iUnitState = BLUnitState::BAppear; // set down: it is there
+    Selection.UpdateUnitUnderCursor({101, 101, 0});
+    EXPECT_EQ(Selection.m_pUnitUnderCursor, following);
+
+    // The building alone, the cursor outside its circle (a corner of a large
+    // model) or its centre off the screen: found where its model is met.
+    Selection.List = {building};
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 at, cursor;
+        bool met;
+        BLUnit* expected;
+    };
+    const Case cases[] = {
+        {"beyond the circle, on the model", {100, -100, 1}, {126, 101, 0}, true, building},
+        {"beyond the circle, off the model", {100, -100, 1}, {126, 101, 0}, false, nullptr},
+        {"centre off the screen, on the model", {-20, -100, 1}, {4, 101, 0}, true, building},
+        {"centre off the screen, off the model", {-20, -100, 1}, {4, 101, 0}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        building->m_vPosition = c.at;
+        Selection.Boxes.clear();
+        if (c.met)
+            Selection.Boxes[building] = 30.0f;
+        Selection.UpdateUnitUnderCursor(c.cursor);
         EXPECT_EQ(Selection.m_pUnitUnderCursor, c.expected) << c.what;
     }
 }

@@ -177,6 +177,23 @@ TEST_F(DamageTest, DeadAndUnplacedUnitsTakeNoAreaDamage) {
     EXPECT_TRUE(unplaced->Hits.empty());
 }
 
+TEST_F(DamageTest, ABuildingFollowingTheCursorTakesNoDamage) {
+    // Where the cursor points, a big unit's wreck blows up (no attacker: both
+    // sides are hit) and a shot lands.
+    Prototype(7, 10.0f);
+    Spy* following = Place(0, 0.0f, 0.0f);
+    following->m_iUnitKind = BLUnitKind::Building;
+    following->m_iUnitState = BLUnitState::Placing;
+    following->m_fHealth = 0.1f;
+    Spy* standing = Place(0, 100.0f, 0.0f);
+    standing->m_iUnitKind = BLUnitKind::Building;
+    AI->ApplyAreaDamage(nullptr, 54, 3, {0, 0, 0}, 800.0f, 100.0f);
+    AI->ApplyDamage(nullptr, 7, 0, following, 1.0f, 1);
+    EXPECT_FLOAT_EQ(following->m_fHealth, 0.1f);
+    EXPECT_TRUE(following->IsTargetable());
+    EXPECT_LT(standing->m_fHealth, 1000.0f) << "a building on the ground is hit";
+}
+
 class BunkerDamageTest : public DamageTest {
 protected:
     BunkerDamageTest() {
