@@ -6,6 +6,7 @@
 #include "App/Shell/BL_UnitSoundPlayers.h"
 #include "Core/Math/ZK_BoundingBox.h"
 #include "Core/Scene/ZK_Camera.h"
+#include "Game/Units/UnitSoundView.h"
 #include "Game/Units/UnitWorld.h"
 #include "Presentation/Sound/BL_SoundProxy.h"
 #include "World/Environment/BL_Terrain.h"
@@ -21,37 +22,12 @@ BLUnitMoveSound& Move(BLUnit& unit) {
     return BLUnitSoundPass::PlayersOf(unit).Move;
 }
 
-// A unit with a box: its corners are its position (a state loop plays while
-// the unit's box is in view).
-class BoxedUnit : public BLUnit {
-public:
-    Zelkor::ZKBoundingBox* GetBoundingBox() override {
-        for (D3DXVECTOR4& corner : Box.TransformedCorners)
-            corner = D3DXVECTOR4(m_vPosition.x, m_vPosition.y, m_vPosition.z, 1.0f);
-        return &Box;
-    }
-    Zelkor::ZKBoundingBox Box;
-};
+using BoxedUnit = UnitSoundView::Boxed<BLUnit>;
 
-class UnitSoundPlayersTest : public UnitWorld::Fixture {
+class UnitSoundPlayersTest : public UnitWorld::Fixture, public UnitSoundView::View {
 protected:
-    UnitSoundPlayersTest() {
-        // The view: everything with x at most 1000.
-        Camera.Frustum.Planes[0] = Zelkor::ZKPlane(-1.0f, 0.0f, 0.0f, 1000.0f);
-        ZK.CurrentCamera = &Camera;
-        Sounds = new BLSoundManager();
-    }
-    ~UnitSoundPlayersTest() override {
-        ZK.CurrentCamera = nullptr;
-        delete Sounds;
-    }
     // The loops' proxies the sound manager knows (none plays without files).
     std::size_t Proxies() const { return Sounds->m_Active.size() + Sounds->m_Done.size(); }
-
-    const D3DXVECTOR3 InView{500.0f, 0.0f, 0.0f};
-    const D3DXVECTOR3 OffScreen{5000.0f, 0.0f, 0.0f};
-    Zelkor::ZKCamera Camera;
-    BLSoundManager* Sounds = nullptr;
 };
 
 TEST_F(UnitSoundPlayersTest, AVehicleAlwaysPlaysTheMoveOfItsOwnType) {

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "Core/Scene/ZK_Camera.h"
+#include "Game/Units/UnitSoundView.h"
 #include "Game/Units/UnitWorld.h"
 #include "Simulation/Core/BL_Group.h"
 #include "Simulation/Core/BL_MatchEvents.h"
@@ -23,39 +24,21 @@ namespace {
 using Zelkor::ZK;
 
 // Something with a box: its corners are its position.
-class Thing : public SEPositionedObject {
+class Thing : public UnitSoundView::Boxed<SEPositionedObject> {
 public:
     Thing() { m_iActiveState = 1; }
     bool IsSoundSuppressed() const override { return Suppressed; }
-    Zelkor::ZKBoundingBox* GetBoundingBox() override {
-        for (D3DXVECTOR4& corner : Box.TransformedCorners)
-            corner = D3DXVECTOR4(m_vPosition.x, m_vPosition.y, m_vPosition.z, 1.0f);
-        return &Box;
-    }
     bool Suppressed = false;
-    Zelkor::ZKBoundingBox Box;
 };
 
-class UnitSoundTest : public UnitWorld::Fixture {
+class UnitSoundTest : public UnitWorld::Fixture, public UnitSoundView::View {
 protected:
-    UnitSoundTest() {
-        // The view: everything with x at most 1000.
-        Camera.Frustum.Planes[0] = Zelkor::ZKPlane(-1.0f, 0.0f, 0.0f, 1000.0f);
-        ZK.CurrentCamera = &Camera;
-        Sounds = new BLSoundManager();
-    }
     ~UnitSoundTest() override {
-        ZK.CurrentCamera = nullptr;
         BLUnit::s_pSlotRandom = nullptr;
         for (BLUnit* unit : App.m_Units)
             delete unit;
         App.m_Units.clear();
-        delete Sounds;
     }
-    const D3DXVECTOR3 InView{500.0f, 0.0f, 0.0f};
-    const D3DXVECTOR3 OffScreen{5000.0f, 0.0f, 0.0f};
-    Zelkor::ZKCamera Camera;
-    BLSoundManager* Sounds = nullptr;
 };
 
 TEST_F(UnitSoundTest, OnlyTheTablesKeysStartALoopAndEachOnce) {
